@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -90,6 +91,16 @@ std::optional<CardStore::Signature> CardStore::signatureOf(const QString &path)
 
 CardStore::FillResult CardStore::FillCardStore(const QString &dir)
 {
+    return fill(dir, nullptr);
+}
+
+CardStore::FillResult CardStore::FillCards(const QString &dir, const std::vector<std::pair<int, int>> &only)
+{
+    return fill(dir, &only);
+}
+
+CardStore::FillResult CardStore::fill(const QString &dir, const std::vector<std::pair<int, int>> *only)
+{
     FillResult result;
     if (!WorkDir::exists(dir, QLatin1String(kFileName))) {
         m_table.storeSeriesA();
@@ -101,6 +112,14 @@ CardStore::FillResult CardStore::FillCardStore(const QString &dir)
     const std::optional<Signature> signature = signatureOf(path);
     if (signature && m_applied == signature)
         return result; // entries already hold exactly what a full fill gives
+    std::vector<bool> asked;
+    if (only) {
+        asked.resize(size_t(kCardCount) + 1);
+        for (const auto &[first, last] : *only)
+            for (int n = std::max(first, 1); n <= std::min(last, kCardCount); ++n)
+                asked[size_t(n)] = true;
+    }
+    const auto wanted = [&](int n) { return !only || asked[size_t(n)]; };
 
     m_table.storeSeriesA();
     m_applied.reset();
@@ -119,35 +138,41 @@ CardStore::FillResult CardStore::FillCardStore(const QString &dir)
         int cartela = -1;
         int todas = -1;
         QByteArray text;
-        DatasetFile::forEachRow(
-            path,
-            [&](const Row &row) {
-                if (cartela < 0) {
-                    for (size_t i = 0; i < fields.size(); ++i) {
-                        if (fields[i].name.compare(QLatin1String("Cartela"), Qt::CaseInsensitive) == 0)
-                            cartela = int(i);
-                        else if (fields[i].name.compare(QLatin1String("Todas"), Qt::CaseInsensitive) == 0)
-                            todas = int(i);
-                    }
-                    if (cartela < 0 || todas < 0)
-                        throw DatasetError(
-                            QStringLiteral("%1: the fields Cartela and Todas are missing").arg(kFileName));
+        const auto visit = [&](const Row &row) {
+            if (cartela < 0) {
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    if (fields[i].name.compare(QLatin1String("Cartela"), Qt::CaseInsensitive) == 0)
+                        cartela = int(i);
+                    else if (fields[i].name.compare(QLatin1String("Todas"), Qt::CaseInsensitive) == 0)
+                        todas = int(i);
                 }
-                const QVariant &index = row[size_t(cartela)];
-                const QVariant &value = row[size_t(todas)];
-                if (!index.isValid() || index.isNull() || !value.isValid() || value.isNull())
-                    return;
-                const std::optional<int> n =
-                    index.typeId() == QMetaType::Int ? std::optional<int>(index.toInt()) : parseStrictInt(index.toString());
-                text = value.toString().toLatin1();
-                if (!n || *n < 1 || *n > kCardCount || text.isEmpty())
-                    return; // not a card of any series: stored nowhere
-                const size_t length = std::min(size_t(text.size()), size_t(kCardTextLength));
-                staged.push_back({*n, std::uint8_t(length)});
-                texts.append(text.constData(), length);
-                texts.append(kCardTextLength - length, '\0');
-            },
-            &fields);
+                if (cartela < 0 || todas < 0)
+                    throw DatasetError(
+                        QStringLiteral("%1: the fields Cartela and Todas are missing").arg(kFileName));
+            }
+            const QVariant &index = row[size_t(cartela)];
+            const QVariant &value = row[size_t(todas)];
+            if (!index.isValid() || index.isNull() || !value.isValid() || value.isNull())
+                return;
+            const std::optional<int> n =
+                index.typeId() == QMetaType::Int ? std::optional<int>(index.toInt()) : parseStrictInt(index.toString());
+            text = value.toString().toLatin1();
+            if (!n || *n < 1 || *n > kCardCount || text.isEmpty() || !wanted(*n))
+                return; // not a card of any series (or not asked for): stored nowhere
+            const size_t length = std::min(size_t(text.size()), size_t(kCardTextLength));
+            staged.push_back({*n, std::uint8_t(length)});
+            texts.append(text.constData(), length);
+            texts.append(kCardTextLength - length, '\0');
+        };
+        if (!only) {
+            DatasetFile::forEachRow(path, visit, &fields);
+        } else {
+            // The records are narrowed on the field the visit reads the card from.
+            DatasetFile::Within within{QStringLiteral("Cartela"), {}};
+            for (const auto &[first, last] : *only)
+                within.ranges.emplace_back(first, last);
+            DatasetFile::forEachRowWithin(path, visit, &fields, within);
+        }
     } catch (const DatasetError &e) {
         result.error = e.message();
         result.errorRepeated = m_failed && m_failed == signature;
@@ -157,7 +182,8 @@ CardStore::FillResult CardStore::FillCardStore(const QString &dir)
     for (size_t i = 0; i < staged.size(); ++i)
         m_table.store(staged[i].index, std::string_view(texts.data() + i * kCardTextLength, staged[i].length));
     m_failed.reset();
-    m_applied = signature;
+    if (!only)
+        m_applied = signature;
     result.fileRead = true;
     return result;
 }

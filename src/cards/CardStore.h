@@ -74,6 +74,11 @@ public:
     // (a later record wins; records 1..2000 replace series A). A file unchanged
     // since the last fill is not read again: the table already holds its result.
     FillResult FillCardStore(const QString &dir);
+    // The same for the cards of only (card indexes, first..last ranges): the
+    // records of other cards are not read, and their entries are undefined
+    // (empty, series A's, or a file's). For a look at a few cards, such as
+    // the replay of one draw: the next FillCardStore reads the whole file.
+    FillResult FillCards(const QString &dir, const std::vector<std::pair<int, int>> &only);
 
     static constexpr const char *kFileName = "compl22.cds";
 
@@ -85,6 +90,7 @@ private:
         bool operator==(const Signature &) const = default;
     };
     static std::optional<Signature> signatureOf(const QString &path);
+    FillResult fill(const QString &dir, const std::vector<std::pair<int, int>> *only);
 
     CartelaTable m_table;
     std::optional<Signature> m_applied; // the file whose records the table holds

@@ -236,8 +236,14 @@ void AtomicFile::discard()
 int AtomicFile::removeStale(const QString &dir, const QString &fileName)
 {
     int removed = 0;
-    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &name : names) {
+        // What the pattern takes begins with a dot and ends so: the pattern
+        // is made (which takes a while) only for such names.
+        if (!name.startsWith(QLatin1Char('.')) ||
+            !(name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".part")) ||
+              name.endsWith(QLatin1String(".tmp-journal"))))
+            continue;
         const QRegularExpressionMatch match = temporaryPattern().match(name);
         if (!match.hasMatch())
             continue;

@@ -54,6 +54,18 @@ public:
     };
     static void forEachRow(const QString &path, const std::function<void(const Row &)> &visit,
                            std::vector<FieldDef> *fields = nullptr, std::optional<Where> where = {});
+    // A narrowing for a caller that picks its records itself: the records
+    // whose field holds a whole number in one of ranges (first, last), and
+    // every record whose field holds anything else. Many ranges are read as
+    // fewer, wider ones, so a few records outside them may come as well.
+    // The field is named (in any case; of several so named, the last); a
+    // file without it gives every record.
+    struct Within {
+        QString field;
+        std::vector<std::pair<qint64, qint64>> ranges;
+    };
+    static void forEachRowWithin(const QString &path, const std::function<void(const Row &)> &visit,
+                                 std::vector<FieldDef> *fields, const Within &within);
 
     // The distinct values of a field with how many records hold each, in no
     // set order.

@@ -215,42 +215,55 @@ QString Announcement::winnerText(const QString &prize, const TicketRef &t)
 
 Announcement Announcement::of(const ScanReport &report)
 {
+    // A report without texts has its winners as numbers already, and leaves
+    // their lines and the list's to follow from them.
     Announcement a;
     const QStringList &lines = report.lines;
-    a.winners.reserve(size_t(report.winners.size()));
-    for (qsizetype i = 0; i < report.winners.size(); ++i) {
-        const int prize = prizes::indexOf(report.prizes.value(i));
-        const std::optional<quint32> key = ticketKey(report.winners[i]);
-        if (prize < 0 || !key) {
-            a.winners.clear();
-            a.winnerLines = false;
-            break;
+    if (!report.texts) {
+        a.winners = report.winnerKeys;
+        a.lines = lines;
+    } else {
+        a.winners.reserve(size_t(report.winners.size()));
+        for (qsizetype i = 0; i < report.winners.size(); ++i) {
+            const int prize = prizes::indexOf(report.prizes.value(i));
+            const std::optional<quint32> key = ticketKey(report.winners[i]);
+            if (prize < 0 || !key) {
+                a.winners.clear();
+                a.winnerLines = false;
+                break;
+            }
+            a.winners.push_back(*key * 4 + quint32(prize));
+            if (a.winnerLines && (i * 2 + 1 >= lines.size() || cardLine(report.winners[i]).view() != lines[2 * i] ||
+                                  prizeLine(prize, report.winners[i].ticket).view() != lines[2 * i + 1]))
+                a.winnerLines = false;
         }
-        a.winners.push_back(*key * 4 + quint32(prize));
-        if (a.winnerLines && (i * 2 + 1 >= lines.size() || cardLine(report.winners[i]).view() != lines[2 * i] ||
-                              prizeLine(prize, report.winners[i].ticket).view() != lines[2 * i + 1]))
-            a.winnerLines = false;
+        const qsizetype taken = a.winnerLines ? 2 * qsizetype(a.winners.size()) : 0;
+        a.lines = lines.mid(taken);
     }
-    const qsizetype taken = a.winnerLines ? 2 * qsizetype(a.winners.size()) : 0;
-    a.lines = lines.mid(taken);
     if (a.winners.empty())
         a.winnerLines = true; // nothing to follow from: one form for an announcement without winners
     // The fewest-points list after the winners, when it is the scan's own.
     const QStringList &fewest = report.fewestLines;
-    bool listed = !fewest.isEmpty() && fewest.size() == report.fewest.size() + 1 && report.maxMissing >= 0 &&
-                  report.maxMissing <= 15 && headingLine(15 - report.maxMissing).view() == fewest.first();
+    const bool heading = report.maxMissing >= 0 && report.maxMissing <= 15;
+    bool listed = report.texts ? !fewest.isEmpty() && fewest.size() == report.fewest.size() + 1 && heading &&
+                                     headingLine(15 - report.maxMissing).view() == fewest.first()
+                               : report.fewestListed && heading;
     std::vector<quint32> keys;
     for (qsizetype i = 0; listed && i < report.fewest.size(); ++i) {
         const std::optional<quint32> key = ticketKey(report.fewest[i]);
-        listed = key && fewestLine(report.fewest[i]).view() == fewest[i + 1];
+        listed = key && (!report.texts || fewestLine(report.fewest[i]).view() == fewest[i + 1]);
         if (key)
             keys.push_back(*key);
     }
     if (listed) {
         a.fewestHeading = 15 - report.maxMissing;
         a.fewest = std::move(keys);
-    } else {
+    } else if (report.texts) {
         a.lines << fewest;
+    } else if (report.fewestListed) {
+        a.lines << QStringLiteral("MenosPontos(%1):").arg(15 - report.maxMissing);
+        for (const TicketRef &t : report.fewest)
+            a.lines << fewestLine(t).string();
     }
     return a;
 }
@@ -308,12 +321,24 @@ QByteArray Announcement::encode(const Announcement &before) const
 std::optional<Announcement> Announcement::decode(const QByteArray &bytes, const Announcement &before,
                                                  std::vector<quint32> *fresh)
 {
+    Announcement a;
+    if (!decodeInto(bytes, before, a, fresh))
+        return std::nullopt;
+    return a;
+}
+
+bool Announcement::decodeInto(const QByteArray &bytes, const Announcement &before, Announcement &a,
+                              std::vector<quint32> *fresh)
+{
     if (fresh)
         fresh->clear();
     if (bytes.size() < 2 || bytes[0] != kForm || (quint8(bytes[1]) & ~3u))
-        return std::nullopt;
+        return false;
     Reader in{bytes, 2};
-    Announcement a;
+    a.winners.clear();
+    a.fewestHeading = -1;
+    a.fewest.clear();
+    a.lines.clear();
     a.winners.reserve(before.winners.size() + 16); // mostly the one before again, and a few more
     a.winnerLines = bytes[1] & 1;
     const auto ticketKeyOk = [](quint64 key) {
@@ -327,11 +352,11 @@ std::optional<Announcement> Announcement::decode(const QByteArray &bytes, const 
                 fresh->push_back(quint32(key));
             return true;
         }))
-        return std::nullopt;
+        return false;
     if (bytes[1] & 2) {
         const quint64 heading = in.varint();
         if (!in.ok || heading > 15)
-            return std::nullopt;
+            return false;
         a.fewestHeading = int(heading);
         if (!takeRuns(in, before.fewest, a.fewest, [&](quint64 key) {
                 if (!ticketKeyOk(key))
@@ -339,7 +364,7 @@ std::optional<Announcement> Announcement::decode(const QByteArray &bytes, const 
                 a.fewest.push_back(quint32(key));
                 return true;
             }))
-            return std::nullopt;
+            return false;
     }
     if (!takeRuns(in, before.lines, a.lines, [&](quint64 length) {
             if (length > quint64(bytes.size() - in.at))
@@ -348,10 +373,8 @@ std::optional<Announcement> Announcement::decode(const QByteArray &bytes, const 
             in.at += qsizetype(length);
             return true;
         }))
-        return std::nullopt;
-    if (in.at != bytes.size())
-        return std::nullopt;
-    return a;
+        return false;
+    return in.at == bytes.size();
 }
 
 } // namespace bolaris

@@ -43,6 +43,10 @@ struct Announcement {
     // With fresh, the winners it did not repeat from before are also put there.
     static std::optional<Announcement> decode(const QByteArray &bytes, const Announcement &before,
                                               std::vector<quint32> *fresh = nullptr);
+    // The same into out, whose room is used again; false (out undefined) for
+    // bytes that are no announcement. out must not be before.
+    static bool decodeInto(const QByteArray &bytes, const Announcement &before, Announcement &out,
+                           std::vector<quint32> *fresh = nullptr);
 
     static QString winnerText(const QString &prize, const TicketRef &t);
 };

@@ -90,6 +90,20 @@ CompetingSet CompetingSet::fromRegistry(const Dataset &vali, const Dataset &vali
     return set;
 }
 
+std::vector<std::pair<int, int>> CompetingSet::cardRuns() const
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int index = 1; index <= kCardCount; ++index) {
+        if (!m_bits->cards[size_t(index - 1)])
+            continue;
+        if (!runs.empty() && runs.back().second == index - 1)
+            runs.back().second = index;
+        else
+            runs.emplace_back(index, index);
+    }
+    return runs;
+}
+
 void CompetingSet::recount()
 {
     m_cards = int(m_bits->cards.count());

@@ -8,6 +8,8 @@
 #include <bitset>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bolaris {
 
@@ -56,6 +58,8 @@ public:
             if (m_bits->cards[size_t(index - 1)])
                 visit(SeriesOfIndex(index), CardOfIndex(index));
     }
+    // The validated cards as runs of card indexes (first, last), in order.
+    std::vector<std::pair<int, int>> cardRuns() const;
     template <typename Visit> void forEachReturned(Visit visit) const
     {
         for (int i = 0; i < kSeriesCount * kTicketsPerSeries; ++i)

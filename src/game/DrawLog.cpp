@@ -676,13 +676,14 @@ bool DrawLogAnnouncements::take(const DrawLogWriter::Entry &e)
         m_texts = false;
     }
     if (compact) {
-        std::optional<Announcement> next = Announcement::decode(e.data, m_restarted ? Announcement() : m_lastCompact, &m_fresh);
-        if (!next) {
+        // Decoded into the room of the one before the last: a full hall's
+        // thousands of winners a ball are copied, never allocated anew.
+        if (!Announcement::decodeInto(e.data, m_restarted ? Announcement() : m_lastCompact, m_next, &m_fresh)) {
             m_broken = true;
-            next = Announcement();
+            m_next = Announcement();
             m_fresh.clear();
         }
-        m_lastCompact = std::move(*next);
+        std::swap(m_lastCompact, m_next);
         m_compactNow = true;
         m_restarted = false;
     } else if (text) {

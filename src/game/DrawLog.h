@@ -209,6 +209,7 @@ private:
     mutable Announced m_current;     // of a compact one, made when first asked for
     mutable bool m_texts = false;
     Announcement m_lastCompact;  // the draw's last one written in one row
+    Announcement m_next;         // the one before it: its room serves the next
     std::vector<quint32> m_fresh;
     bool m_compactNow = false;   // the current announcement is m_lastCompact
     bool m_restarted = false;    // a draw (re)started since: the next one repeats nothing

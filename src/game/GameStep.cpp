@@ -45,7 +45,12 @@ void GameStep::newDraw(const CompetingSet &competing)
     m_hasDraw = true;
     m_missingTold = false;
     m_prizes.clear();
-    m_standing.assign(kStandingKeys, false);
+    if (m_keepPrizes) {
+        // Room for a prize a competing ticket: memory not written is never
+        // touched, and the list of a full hall then never moves.
+        m_prizes.reserve(competing.competingTickets() + 64);
+        m_standing.assign(kStandingKeys, false);
+    }
     if (competing == m_competing && m_vali->recordCount() == competing.cardCount())
         return; // the scan's index still holds
     m_competing = competing;
@@ -67,6 +72,12 @@ void GameStep::newDraw(const CompetingSet &competing)
     });
 }
 
+void GameStep::setAnnouncementsOnly(bool only)
+{
+    m_scan->setTexts(!only);
+    m_keepPrizes = !only;
+}
+
 GameStep::Result GameStep::step(DrawState &draw)
 {
     Result result;
@@ -79,7 +90,8 @@ GameStep::Result GameStep::step(DrawState &draw)
         m_missingTold = true;
         result.missingToTell = result.report.missingCards;
     }
-    notePrizes(result.report, draw);
+    if (m_keepPrizes)
+        notePrizes(result.report, draw);
     return result;
 }
 
@@ -114,6 +126,8 @@ int GameStep::prizeKey(const PrizeWon &p)
 
 void GameStep::notePrizes(const ScanReport &report, const DrawState &draw)
 {
+    if (m_standing.empty())
+        m_standing.assign(kStandingKeys, false);
     if (!draw.lastEventDrew() && !m_prizes.isEmpty())
         m_prizes.removeIf([&](const PrizeWon &p) {
             if (stillWon(p, draw))

@@ -45,6 +45,10 @@ public:
     // The extra prizes in play for the next step (the operator may tick or untick them).
     const PrizeSwitches &switches() const { return m_switches; }
     void setSwitches(const PrizeSwitches &switches) { m_switches = switches; }
+    // Steps that only check what is announced (a replay of a logged draw):
+    // the reports carry the winners as numbers, without texts
+    // (WinnerScan::setTexts), and the draw's prizes are not kept.
+    void setAnnouncementsOnly(bool only);
 
     struct Result {
         ScanReport report;
@@ -77,7 +81,11 @@ private:
     bool m_missingTold = false;
     bool m_hasDraw = false;
     QList<PrizeWon> m_prizes;
-    std::vector<bool> m_standing = std::vector<bool>(kStandingKeys, false);
+    std::vector<bool> m_standing; // kStandingKeys, made when first needed
+    bool m_keepPrizes = true;
 };
 
 } // namespace bolaris
+
+// A prize moves as its bytes: a full hall's list grows without a copy.
+Q_DECLARE_TYPEINFO(bolaris::PrizeWon, Q_RELOCATABLE_TYPE);

@@ -12,6 +12,10 @@ bool LoggedDraw::Ball::sameAs(const ScanReport &report) const
         return announcedNothing();
     if (compact)
         return Announcement::of(report) == *compact;
+    if (!report.texts) {
+        const Announcement now = Announcement::of(report);
+        return DrawLogAnnouncements::Announced{now.memoLines(), now.winnerTexts()} == written;
+    }
     DrawLogAnnouncements::Announced now{report.memoLines(), {}};
     for (qsizetype i = 0; i < report.winners.size(); ++i)
         now.winners << Announcement::winnerText(report.prizes.value(i), report.winners[i]);

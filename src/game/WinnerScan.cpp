@@ -477,6 +477,17 @@ void WinnerScan::refresh()
     m_valid = true;
 }
 
+void WinnerScan::setTexts(bool texts)
+{
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    // The last lines no longer go with the last keys.
+    m_lastKeys.clear();
+    m_lastLines.clear();
+    m_lastWinners.clear();
+}
+
 void WinnerScan::indexRows()
 {
     const size_t words = m_words;
@@ -620,6 +631,7 @@ int WinnerScan::highest() const
 ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switches)
 {
     ScanReport report;
+    report.texts = m_texts;
     if (draw.DrawnCount() < ScanThreshold(switches))
         return report;
     report.scanned = true;
@@ -738,18 +750,36 @@ ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switch
         kept = {};
         return list;
     };
+    const qsizetype announced = qsizetype(keys.size());
+    if (!m_texts) {
+        report.winnerKeys.reserve(keys.size());
+        for (const std::uint32_t key : keys) {
+            const Ticket &t = m_tickets[key / 4];
+            report.winnerKeys.push_back((quint32(t.series - 'A') * (kTicketsPerSeries + 1) + t.ticket) * 4 + key % 4);
+        }
+    }
     report.lines = reuse(m_spareLines);
     report.winners = reuse(m_spareWinners);
     report.prizes = reuse(m_lastPrizes);
-    const qsizetype announced = qsizetype(keys.size());
-    report.lines.resize(2 * announced);
-    report.winners.resize(announced);
-    report.prizes.resize(announced);
+    // Room for a ticket's winner at least: the lists grow with the full
+    // tickets ball by ball, and memory reserved is touched only when written.
+    const qsizetype listed = m_texts ? announced : 0;
+    const qsizetype room = std::max(listed, qsizetype(m_tickets.size()));
+    if (report.lines.capacity() < 2 * listed)
+        report.lines.reserve(2 * room);
+    if (report.winners.capacity() < listed)
+        report.winners.reserve(room);
+    if (report.prizes.capacity() < listed)
+        report.prizes.reserve(room);
+    report.lines.resize(2 * listed);
+    report.winners.resize(listed);
+    report.prizes.resize(listed);
     QString *line = report.lines.data();
     TicketRef *winner = report.winners.data();
     QString *prizes = report.prizes.data();
     size_t last = 0;
-    for (const std::uint32_t key : keys) {
+    for (size_t i = 0; i < size_t(listed); ++i) {
+        const std::uint32_t key = keys[i];
         const Prize prize = Prize(key % 4);
         while (last < lastKeys.size() && lastKeys[last] < key)
             ++last;
@@ -763,13 +793,14 @@ ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switch
             }
             *winner = lastWinners.at(qsizetype(last));
             ++last;
+            line += 2;
         } else {
             const Ticket &t = m_tickets[key / 4];
             putCardLine(line[0], t.card, t.series);
             putPrizeLine(line[1], kPrizeTexts[prize], t.ticket);
             *winner = TicketRef{t.card, QChar::fromLatin1(t.series), t.ticket};
+            line += 2;
         }
-        line += 2;
         ++winner;
         *prizes++ = prizeName(prize);
     }
@@ -812,7 +843,8 @@ ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switch
     }
     report.maxMissing = maxMissing;
     report.fewest = m_fewest;
-    if (!report.winners.isEmpty() && draw.FewestPointsArmed() && report.fullTicket) {
+    report.fewestListed = announced > 0 && draw.FewestPointsArmed() && report.fullTicket;
+    if (report.fewestListed && m_texts) {
         report.fewestLines << QStringLiteral("MenosPontos(%1):").arg(15 - maxMissing);
         for (const TicketRef &entry : m_fewest)
             report.fewestLines << fewestLine(entry);

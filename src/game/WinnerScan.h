@@ -41,6 +41,14 @@ struct TicketRef {
 // list and the cards that could not be checked.
 struct ScanReport {
     bool scanned = false;         // the drawn count had reached the threshold
+    // The winners come as texts: their references and prizes, and their
+    // lines and those of the fewest-points list (winners, prizes, lines,
+    // fewestLines). Without (WinnerScan::setTexts), they come as numbers
+    // only, in winnerKeys, and the lines are left to follow from them.
+    bool texts = true;
+    // Without texts: each winner as (series * 12001 + ticket) * 4 + prize,
+    // in the order announced.
+    std::vector<quint32> winnerKeys;
     QStringList lines;            // announcements, or the near-miss lines when nothing was won
     QList<TicketRef> winners;     // one per prize, in the order announced
     QStringList prizes;           // the prize of each winner: "CANTOS", "LINHA", "2 LINHAS" or "CARTAO"
@@ -52,6 +60,7 @@ struct ScanReport {
     int maxMissing = 0;
     QList<TicketRef> fewest;      // the fewest-points list after the scan
     QStringList fewestLines;      // its heading and entries, written after the win sound (only with winners)
+    bool fewestListed = false;    // the list is announced (in fewestLines, with texts)
     QStringList missingCards;     // validated cards ("B-7") not in the card store, skipped
 
     // Every line the text box shows after the scan, in order.
@@ -82,6 +91,12 @@ public:
     // One scan; arms the fewest-points list in the draw state when some ticket
     // is one number short.
     ScanReport CheckWinners(DrawState &draw, const PrizeSwitches &switches);
+
+    // Whether the reports carry the winners as texts (the default). A check
+    // of announcements by their numbers alone (a replay of a logged draw)
+    // goes without: a full hall's thousands of winners a ball then cost four
+    // bytes each.
+    void setTexts(bool texts);
 
     // The fewest-points list as the last scan that kept it left it.
     const QList<TicketRef> &fewest() const { return m_fewest; }
@@ -177,6 +192,7 @@ private:
     // lines, which begin with their two lines each.
     std::vector<std::uint32_t> m_lastKeys;
     QStringList m_lastLines;
+    bool m_texts = true;
     std::vector<std::uint32_t> m_nextKeys; // the list being made, kept for its memory
     // The last scan's winners (beside its keys and lines) and prizes, and
     // the lines and winners of the scan before: their room serves the next

@@ -135,6 +135,58 @@ private Q_SLOTS:
         QVERIFY(store.card('B', 2).empty());
         QCOMPARE(text(store.card('A', 1)), text(SeriesACard(1)));
     }
+
+    // A fill of some cards gives each of them what the whole fill gives (a
+    // later record wins, records 1..2000 replace series A), with the card
+    // numbers kept as numbers or as texts, and asked for in more runs than
+    // the file is narrowed by.
+    void fillOfSomeCards_data()
+    {
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("numbers") << true;
+        QTest::newRow("texts") << false;
+    }
+    void fillOfSomeCards()
+    {
+        QFETCH(bool, numbers);
+        QTemporaryDir dir;
+        Dataset file(QStringLiteral("TableCompl"));
+        file.setDirectory(dir.path());
+        file.setFileName(QStringLiteral("compl22.cds"));
+        file.addFieldDef(QStringLiteral("Cartela"), numbers ? FieldType::Integer : FieldType::String, 10);
+        file.addFieldDef(QStringLiteral("Todas"), FieldType::String, 250);
+        file.createDataset();
+        const auto add = [&](int card, int variant) {
+            file.append();
+            file.setValue(0, numbers ? QVariant(card) : QVariant(QStringLiteral(" %1").arg(card)));
+            file.setValue(1, otherCard(variant));
+            file.post();
+        };
+        for (int card = 2001; card <= 2300; ++card)
+            add(card, card % 5);
+        add(2101, 7); // a later record of the same card
+        add(5, 6);    // series A's card 5
+        add(23999, 8);
+        file.close();
+
+        std::vector<std::pair<int, int>> asked{{5, 5}, {23999, 24000}};
+        for (int card = 2001; card <= 2300; card += 4)
+            asked.emplace_back(card, card + 1);
+        CardStore whole, some;
+        QVERIFY(whole.FillCardStore(dir.path()).fileRead);
+        QVERIFY(some.FillCards(dir.path(), asked).fileRead);
+        int compared = 0;
+        for (const auto &[first, last] : asked)
+            for (int n = first; n <= last; ++n, ++compared)
+                QCOMPARE(text(some.table().entry(n)), text(whole.table().entry(n)));
+        QCOMPARE(compared, 1 + 2 + 2 * 75);
+        QCOMPARE(text(some.table().entry(2101)), otherCard(7));
+        QCOMPARE(text(some.card('A', 5)), otherCard(6));
+        QVERIFY(some.table().entry(24000).empty());
+        // The next whole fill reads the file again.
+        QVERIFY(some.FillCardStore(dir.path()).fileRead);
+        QCOMPARE(text(some.table().entry(2300)), text(whole.table().entry(2300)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCardStore)

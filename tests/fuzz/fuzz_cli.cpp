@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString out, err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const int status = cli::run(args, {outStream, errStream});
+    const int status = cli::run(args, {outStream, errStream}, cli::paintingCommands());
     errStream.flush();
     const QString shown = QLatin1Char('\'') + args.join(QStringLiteral("' '")).left(200) + QLatin1Char('\'');
     FUZZ_CHECK(status >= 0 && status <= 2, QStringLiteral("exit %1 for %2").arg(status).arg(shown));

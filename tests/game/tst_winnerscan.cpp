@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "cards/CardGenerator.h"
 #include "cards/CardStore.h"
+#include "game/Announcement.h"
 #include "game/CompetingSet.h"
 #include "game/DrawState.h"
 #include "game/FewestPointsTable.h"
@@ -445,7 +446,8 @@ private Q_SLOTS:
     // The counted scan, played through a game step, gives exactly the plain
     // walk's reports over a full registry: random draws with take-backs,
     // ball events without a scan between them, and switches going off as won
-    // and being ticked again by the operator.
+    // and being ticked again by the operator. A game step that only checks
+    // announcements (numbers, no texts, no prize list) announces the same.
     void sameAsThePlainWalk()
     {
         Hall h;
@@ -473,14 +475,17 @@ private Q_SLOTS:
         plain.isReturned = [&](Dataset &, const QString &serie, int ticket) {
             return returned.contains(key(serie, ticket));
         };
-        GameStep game(h.cards);
-        int scans = 0, prizes = 0, takenBack = 0, unscanned = 0;
+        GameStep game(h.cards), numbers(h.cards);
+        numbers.setAnnouncementsOnly(true);
+        int scans = 0, prizes = 0, takenBack = 0, unscanned = 0, listed = 0;
         for (int round = 0; round < 3; ++round) {
             h.draw.start(DrawMode::Manual);
             game.newDraw(h.competing());
-            DrawState twin = h.draw;
+            numbers.newDraw(h.competing());
+            DrawState twin = h.draw, third = h.draw;
             PrizeSwitches switches{true, true, true};
             game.setSwitches(switches);
+            numbers.setSwitches(switches);
             QList<int> balls;
             for (int b = 1; b <= 90; ++b)
                 balls << b;
@@ -491,6 +496,7 @@ private Q_SLOTS:
                 takenBack += back && h.draw.drawn(ball);
                 h.draw.clickManual(ball);
                 twin.clickManual(ball);
+                third.clickManual(ball);
                 if (random.bounded(10) == 0) { // the next scan sees two changes
                     ++unscanned;
                     continue;
@@ -500,8 +506,14 @@ private Q_SLOTS:
                     bool &s = which == 0 ? switches.cantos : which == 1 ? switches.linha : switches.twoRows;
                     s = !s;
                     game.setSwitches(switches);
+                    numbers.setSwitches(switches);
                 }
                 const ScanReport fast = game.step(h.draw).report;
+                const ScanReport lean = numbers.step(third).report;
+                QVERIFY(!lean.texts && lean.winners.isEmpty() && lean.fewestLines.isEmpty());
+                QVERIFY(Announcement::of(lean) == Announcement::of(fast));
+                QCOMPARE(Announcement::of(lean).memoLines(), fast.memoLines());
+                listed += lean.fewestListed;
                 const ScanReport slow =
                     plain.CheckWinners(h.cards, h.registry.TableVali(), h.registry.TableValiC(), twin, switches);
                 ++scans;
@@ -520,9 +532,13 @@ private Q_SLOTS:
                 QCOMPARE(h.draw.FewestPointsArmed(), twin.FewestPointsArmed());
                 switches = switches.without(slow.won);
                 QCOMPARE(game.switches(), switches);
+                QCOMPARE(numbers.switches(), switches);
             }
+            QVERIFY(!game.prizes().isEmpty());
+            QVERIFY(numbers.prizes().isEmpty());
         }
         QVERIFY(scans >= 150);
+        QVERIFY(listed > 0);
         QVERIFY(prizes > 0);
         QVERIFY(takenBack > 5);
         QVERIFY(unscanned > 5);

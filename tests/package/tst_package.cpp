@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void installsProgramsDataAndDesktopEntry()
     {
-        for (const char *program : {"usr/bin/bolaris", "usr/bin/bolaris-cli"})
+        for (const char *program : {"usr/bin/bolaris", "usr/bin/bolaris-cli", "usr/libexec/bolaris/bolaris-cli-paint"})
             QVERIFY2(QFileInfo(installed(QLatin1String(program))).isExecutable(), program);
 
         QStringList expected{"bateu.wav", "compl22.cds", "sompedra.wav"};
@@ -266,6 +266,12 @@ private Q_SLOTS:
         // The installed card file is a sound one.
         const Run verify = cli({"verify-store", "--dir", work});
         QVERIFY2(verify.status == 0, qPrintable(verify.out + verify.err));
+        // The installed tool hands a command that paints to its painting program.
+        const QString pdf = QDir(home.path()).filePath(QStringLiteral("a.pdf"));
+        const Run sheets = cli({"issue-pdf", "--model", "check3", "--series", "A", "--first", "1", "--last", "3",
+                                "--dir", work, "--out", pdf});
+        QVERIFY2(sheets.status == 0, qPrintable(sheets.err));
+        QVERIFY(readBytes(pdf).startsWith("%PDF"));
     }
 
     // A later start copies back what is missing and touches nothing else.

@@ -40,6 +40,25 @@ private Q_SLOTS:
         QVERIFY(r.err.contains(QStringLiteral("usage:")));
     }
 
+    // The commands that paint run in bolaris-cli-paint: without it beside the
+    // tool or where the package puts it, they say so and fail, and the
+    // others run as ever.
+    void paintingProgramMissing()
+    {
+        QTemporaryDir dir;
+        const QString alone = QDir(dir.path()).filePath(QStringLiteral("bolaris-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(BOLARIS_CLI), alone));
+        const Run painting = bolaris::test::runProgram(
+            alone, {"ata", "--draw", "1", "--out", QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))});
+        QCOMPARE(painting.status, 1);
+        QVERIFY2(painting.err.contains(QStringLiteral("bolaris-cli: cannot run")), qPrintable(painting.err));
+        QVERIFY(painting.err.contains(QStringLiteral("bolaris-cli-paint")));
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))));
+        const Run other = bolaris::test::runProgram(alone, {"draw-log", "--dir", dir.path()});
+        QCOMPARE(other.status, 0);
+        QCOMPARE(other.out, QStringLiteral("no draw in the log\n"));
+    }
+
     // The run folder as the README's run command prepares it.
     void generatedFolder()
     {

@@ -6,12 +6,7 @@
 #include "dataset/StrictInt.h"
 #include "game/CardClaim.h"
 #include "game/DrawState.h"
-#include "game/MinutesReport.h"
 #include "game/TicketView.h"
-#include "report/ReportLayout.h"
-
-#include <QDate>
-#include <QRegularExpression>
 
 namespace bolaris::cli {
 
@@ -136,71 +131,6 @@ int checkCard(const QStringList &args, Streams io)
             io.out << "  " << prize << '\n';
     }
     io.out.flush();
-    return 0;
-}
-
-int ata(const QStringList &args, Streams io)
-{
-    Options options;
-    if (!options.parse(args,
-                       {QStringLiteral("--draw"), QStringLiteral("--date"), QStringLiteral("--out"),
-                        QStringLiteral("--dir"), QStringLiteral("--registry")},
-                       {}, &io.err) ||
-        !options.positional.isEmpty() || options.has(QStringLiteral("--draw")) == options.has(QStringLiteral("--date")) ||
-        !options.has(QStringLiteral("--out")))
-        return 2;
-    std::optional<int> number;
-    QDate day;
-    if (options.has(QStringLiteral("--draw"))) {
-        if (!(number = options.drawNumber(io)))
-            return 2;
-    } else {
-        const QString text = options.value(QStringLiteral("--date")).trimmed();
-        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        if (iso.match(text).hasMatch())
-            day = QDate::fromString(text, Qt::ISODate);
-        if (!day.isValid()) {
-            io.err << "bolaris-cli: --date: '" << text.left(20) << "' is not a date AAAA-MM-DD" << Qt::endl;
-            return 2;
-        }
-    }
-    const std::optional<QString> dir = options.workingFolder(io);
-    if (!dir)
-        return 2;
-    // The output is checked before any work.
-    const std::optional<QString> out = options.outputFile(QStringLiteral("--out"), *dir, io);
-    if (!out)
-        return 1;
-    const std::optional<RegistryLocation> location = options.registry(*dir, io);
-    if (!location)
-        return 2;
-
-    Hall hall;
-    if (!hall.open(*dir, io, *location))
-        return 1;
-    try {
-        const QList<int> draws =
-            number ? QList<int>{*number} : LoggedDraw::startedOn(*dir, day.toString(Qt::ISODate));
-        MinutesReport report = MinutesReport::ofDraws(
-            *dir, draws, number ? MinutesReport::drawTitle(*number) : MinutesReport::dayTitle(day),
-            hall.store.table(), hall.today());
-        if (report.drawCount() == 0) {
-            if (number)
-                io.err << "bolaris-cli: draw " << *number << " is not in the draw log of " << *dir << Qt::endl;
-            else
-                io.err << "bolaris-cli: no draw of the draw log of " << *dir << " started on "
-                       << day.toString(Qt::ISODate) << Qt::endl;
-            return 1;
-        }
-        WriteFailure failure;
-        if (!writePdf(*out, report.definition(), report.data(), {}, &failure)) {
-            io.err << "bolaris-cli: " << failure.english() << Qt::endl;
-            return 1;
-        }
-    } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
-        return 1;
-    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <map>
 #include <optional>
 
 #include "validation/RegistryLocation.h"
@@ -34,9 +35,20 @@ int ata(const QStringList &args, Streams io);
 int registryPush(const QStringList &args, Streams io);
 int registryPull(const QStringList &args, Streams io);
 
-// Runs the command named by args' first item with the rest; an unknown
-// command or bad arguments (status 2) also print the usage on err.
-int run(const QStringList &args, Streams io);
+using Command = int (*)(const QStringList &args, Streams io);
+using Commands = std::map<QString, Command>;
+
+// The commands that lay out or paint pages and pictures (issue-pdf,
+// export-csv, ata, make-media) need Qt's GUI library, and with it dozens of
+// libraries the others never load: they live in the program
+// bolaris-cli-paint, which bolaris-cli hands them over to.
+bool isPaintingCommand(const QString &name);
+const Commands &paintingCommands(); // in bolaris-cli-paint only
+
+// Runs the command named by args' first item with the rest: one of the tool's
+// own, or of painting. An unknown command or bad arguments (status 2) also
+// print the usage on err.
+int run(const QStringList &args, Streams io, const Commands &painting = {});
 
 // Parses "--name value" options and bare flags; false on anything unknown,
 // a missing value or an option given twice (said on err when given).

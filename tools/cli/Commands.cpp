@@ -1,8 +1,5 @@
 #include "CliCommands.h"
 
-#include <functional>
-#include <map>
-
 namespace bolaris::cli {
 
 namespace {
@@ -53,23 +50,24 @@ const char *const kUsage =
 
 } // namespace
 
-int run(const QStringList &args, Streams io)
+bool isPaintingCommand(const QString &name)
 {
-    using Command = std::function<int(const QStringList &, Streams)>;
-    static const std::map<QString, Command> commands = {
+    return name == QLatin1String("issue-pdf") || name == QLatin1String("export-csv") || name == QLatin1String("ata") ||
+           name == QLatin1String("make-media");
+}
+
+int run(const QStringList &args, Streams io, const Commands &painting)
+{
+    static const Commands commands = {
         {QStringLiteral("dump-store"), dumpStore},
         {QStringLiteral("verify-store"), verifyStore},
         {QStringLiteral("generate-series"), generateSeries},
         {QStringLiteral("dump-dataset"), dumpDataset},
         {QStringLiteral("validate"), validate},
         {QStringLiteral("return-ticket"), returnTicket},
-        {QStringLiteral("issue-pdf"), issuePdf},
-        {QStringLiteral("make-media"), makeMedia},
-        {QStringLiteral("export-csv"), exportCsv},
         {QStringLiteral("replay"), replay},
         {QStringLiteral("draw-log"), drawLog},
         {QStringLiteral("check-card"), checkCard},
-        {QStringLiteral("ata"), ata},
         {QStringLiteral("registry-push"), registryPush},
         {QStringLiteral("registry-pull"), registryPull},
     };
@@ -81,10 +79,13 @@ int run(const QStringList &args, Streams io)
         io.out << "bolaris-cli " << BOLARIS_VERSION << '\n';
         return 0;
     }
-    const auto it = args.isEmpty() ? commands.end() : commands.find(args.first());
-    int status = 2;
-    if (it != commands.end())
-        status = it->second(args.mid(1), io);
+    Command command = nullptr;
+    if (!args.isEmpty()) {
+        const auto own = commands.find(args.first());
+        const auto painted = painting.find(args.first());
+        command = own != commands.end() ? own->second : painted != painting.end() ? painted->second : nullptr;
+    }
+    const int status = command ? command(args.mid(1), io) : 2;
     if (status == 2) {
         io.out.flush();
         io.err << kUsage;

@@ -103,6 +103,10 @@ Announced announcedBy(const ScanReport &report)
     Announced a;
     if (!report.scanned)
         return a;
+    if (!report.texts) {
+        const Announcement now = Announcement::of(report);
+        return {now.memoLines(), now.winnerTexts()};
+    }
     a.lines = report.memoLines();
     for (qsizetype i = 0; i < report.winners.size(); ++i)
         a.winners << winnerText(report.prizes.value(i), report.winners[i]);
@@ -129,11 +133,14 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     if (!logged)
         return 1;
     Hall hall;
-    if (!hall.open(dir, io, location, !logged->competing))
+    // A draw with its own set needs neither the registry nor other cards.
+    if (!hall.open(dir, io, location, !logged->competing, logged->competing ? &*logged->competing : nullptr))
         return 1;
     if (!logged->competing)
         io.out << "draw " << number << " was logged before the competing set was kept with each draw: it is "
                << "checked against today's registry" << Qt::endl;
+    // Announcements are compared by their numbers: the lines follow from them.
+    hall.game->setAnnouncementsOnly(true);
     DrawState draw;
     int differing = 0;
     const int impossible = logged->play(*hall.game, draw, hall.today(), [&](size_t i, const GameStep::Result &result) {

@@ -4,9 +4,10 @@
 
 namespace bolaris::cli {
 
-bool Hall::open(const QString &dir, Streams io, const RegistryLocation &location, bool withRegistry)
+bool Hall::open(const QString &dir, Streams io, const RegistryLocation &location, bool withRegistry,
+                const CompetingSet *cardsOf)
 {
-    const CardStore::FillResult filled = store.FillCardStore(dir);
+    const CardStore::FillResult filled = cardsOf ? store.FillCards(dir, cardsOf->cardRuns()) : store.FillCardStore(dir);
     if (!filled.error.isEmpty()) {
         io.err << "bolaris-cli: " << filled.error << Qt::endl;
         return false;

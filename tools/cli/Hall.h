@@ -22,7 +22,9 @@ struct Hall {
     // False after saying why the cards or the registry cannot be read.
     // withRegistry: what competes is today's registry (a draw logged with its
     // own set needs none).
-    bool open(const QString &dir, Streams io, const RegistryLocation &location, bool withRegistry = true);
+    // cardsOf: only the cards of that set are read (the others are undefined).
+    bool open(const QString &dir, Streams io, const RegistryLocation &location, bool withRegistry = true,
+              const CompetingSet *cardsOf = nullptr);
     // What competes now: today's registry (none when it was not opened).
     CompetingSet today() const
     {

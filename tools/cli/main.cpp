@@ -1,29 +1,44 @@
 // bolaris-cli: the program's card store, datasets and registry from a shell.
 #include "CliCommands.h"
 
-#include "report/Fonts.h"
+#include <QCoreApplication>
 
-#include <QGuiApplication>
-
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// The painting program: beside this one (a build tree), else where the
+// package installs it, seen from this program's folder.
+std::string paintingProgram()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path(".") : self.parent_path();
+    const std::filesystem::path beside = folder / "bolaris-cli-paint";
+    if (::access(beside.c_str(), X_OK) == 0)
+        return beside.string();
+    return (folder / BOLARIS_PAINT_FROM_BINARY).lexically_normal().string();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // Only the commands that paint (PDF sheets and minutes, ball pictures)
-    // need fonts and so a GUI application, never a display; the others start
-    // without loading a platform.
-    const bool paints = argc > 1 && (std::strcmp(argv[1], "issue-pdf") == 0 || std::strcmp(argv[1], "ata") == 0 ||
-                                     std::strcmp(argv[1], "make-media") == 0);
-    std::unique_ptr<QCoreApplication> app;
-    if (paints) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        bolaris::installFontSubstitutes();
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    // A command that paints runs in the painting program, with the same
+    // arguments, input and output; this program then never loads Qt's GUI
+    // library, which would take most of a short command's time.
+    if (argc > 1 && bolaris::cli::isPaintingCommand(QString::fromLocal8Bit(argv[1]))) {
+        const std::string program = paintingProgram();
+        ::execv(program.c_str(), argv);
+        std::fprintf(stderr, "bolaris-cli: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+        return 1;
     }
+    QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);
