@@ -761,16 +761,7 @@ ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switch
     report.lines = reuse(m_spareLines);
     report.winners = reuse(m_spareWinners);
     report.prizes = reuse(m_lastPrizes);
-    // Room for a ticket's winner at least: the lists grow with the full
-    // tickets ball by ball, and memory reserved is touched only when written.
     const qsizetype listed = m_texts ? announced : 0;
-    const qsizetype room = std::max(listed, qsizetype(m_tickets.size()));
-    if (report.lines.capacity() < 2 * listed)
-        report.lines.reserve(2 * room);
-    if (report.winners.capacity() < listed)
-        report.winners.reserve(room);
-    if (report.prizes.capacity() < listed)
-        report.prizes.reserve(room);
     report.lines.resize(2 * listed);
     report.winners.resize(listed);
     report.prizes.resize(listed);
@@ -793,14 +784,13 @@ ScanReport WinnerScan::CheckWinners(DrawState &draw, const PrizeSwitches &switch
             }
             *winner = lastWinners.at(qsizetype(last));
             ++last;
-            line += 2;
         } else {
             const Ticket &t = m_tickets[key / 4];
             putCardLine(line[0], t.card, t.series);
             putPrizeLine(line[1], kPrizeTexts[prize], t.ticket);
             *winner = TicketRef{t.card, QChar::fromLatin1(t.series), t.ticket};
-            line += 2;
         }
+        line += 2;
         ++winner;
         *prizes++ = prizeName(prize);
     }
