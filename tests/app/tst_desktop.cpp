@@ -320,9 +320,14 @@ class TestDesktop : public QObject {
         const qulonglong main = framedMainWindow();
         QVERIFY(main);
         issue(main, QStringLiteral("1"), QStringLiteral("3"), 100); // "3 por folha"
-        QVERIFY(m_desktop->window(kPreviewTitle));
+        const qulonglong preview = m_desktop->window(kPreviewTitle);
+        QVERIFY(preview);
         QTest::qWait(500);
         const auto save = [&](const QString &typed, const QString &shot) {
+            // The keys go to the preview once the last dialog has gone and
+            // the window manager has given it the keyboard back (which a
+            // loaded machine takes its time over).
+            QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 15000);
             m_desktop->key(QStringLiteral("ctrl+s"));
             QVERIFY(m_desktop->window(QStringLiteral("^Salvar$")));
             QTest::qWait(500);
