@@ -269,6 +269,10 @@ QString PreviewWindow::proposedFile() const
 
 void PreviewWindow::save()
 {
+    // A second Ctrl+S or click while a save or print runs (its progress shows
+    // only after a moment) would start a second job inside the first.
+    if (m_busy)
+        return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), proposedFile(),
                                                       QStringLiteral("Arquivo PDF (*.pdf)"));
     if (path.isEmpty())
@@ -335,6 +339,8 @@ bool PreviewWindow::choosePrinter(QPrintDialog &dialog)
 
 void PreviewWindow::setupPrinter()
 {
+    if (m_busy)
+        return;
     if (!printerInstalled(QStringLiteral("Configurar impressora")))
         return;
     // The print dialog chooses the printer and, under its properties, the
@@ -351,6 +357,8 @@ void PreviewWindow::setupPrinter()
 
 void PreviewWindow::print()
 {
+    if (m_busy)
+        return;
     if (!printerInstalled(QStringLiteral("Imprimir")))
         return;
     QPrintDialog dialog(&setup().printer, this);

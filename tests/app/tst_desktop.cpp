@@ -326,10 +326,18 @@ class TestDesktop : public QObject {
         const auto save = [&](const QString &typed, const QString &shot) {
             // The keys go to the preview once the last dialog has gone and
             // the window manager has given it the keyboard back (which a
-            // loaded machine takes its time over).
+            // loaded machine takes its time over). The last save may still
+            // be finishing after its file is there: the preview ignores
+            // Ctrl+S until it has, so the key is pressed until "Salvar" opens.
             QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 15000);
-            m_desktop->key(QStringLiteral("ctrl+s"));
-            QVERIFY(m_desktop->window(QStringLiteral("^Salvar$")));
+            qulonglong dialog = 0;
+            for (int tries = 0; tries < 5 && !dialog; ++tries) {
+                m_desktop->key(QStringLiteral("ctrl+s"));
+                dialog = m_desktop->window(QStringLiteral("^Salvar$"), 3000);
+            }
+            if (!dialog)
+                m_desktop->screenshot(QStringLiteral("save-dialog-missing")); // what was there instead
+            QVERIFY(dialog);
             QTest::qWait(500);
             if (!shot.isEmpty())
                 m_desktop->screenshot(shot);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QTest>
 
@@ -152,6 +153,52 @@ private Q_SLOTS:
         QCOMPARE(proposed, QDir(chosen.path()).filePath(QStringLiteral("cartelas.pdf")));
         saveInto(next, QDir(chosen.path()).filePath(QStringLiteral("outra.pdf")));
         QCOMPARE(proposed, QDir(chosen.path()).filePath(QStringLiteral("cartelas.pdf")));
+    }
+
+    // "Salvar" again while a save runs, before its progress shows, starts
+    // nothing: the one save writes its file whole.
+    void secondSaveWhileSaving()
+    {
+        test::IssueFixture f;
+        QVERIFY(f.build(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("900")));
+        const PreviewJob job = f.issue.prepareModel(PrintModel::Check3, QStringLiteral("A"), f.forms.forms());
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("folhas.pdf"));
+        PreviewWindow preview(job.form->definition(), ReportData::fromDataset(*job.dataset));
+        int dialogs = 0;
+        bool pressed = false, savedBefore = true;
+        QPointer<QFileDialog> first;
+        // Pressed again once the first dialog is gone, so while the save
+        // runs; a file dialog it opened would be counted and closed (the
+        // save's own progress may show by then).
+        std::function<void()> pressAgain = [&] {
+            if (first) {
+                QTimer::singleShot(5, &preview, pressAgain);
+                return;
+            }
+            pressed = true;
+            savedBefore = QFile::exists(path);
+            QTimer::singleShot(0, [&] {
+                if (auto *again = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                    ++dialogs;
+                    again->reject();
+                }
+            });
+            click(preview, "ButtonSave");
+        };
+        onNextDialog([&](QDialog *dialog) {
+            ++dialogs;
+            first = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(first);
+            first->selectFile(path);
+            QTimer::singleShot(5, &preview, pressAgain);
+            static_cast<QDialog *>(first)->accept();
+        });
+        click(preview, "ButtonSave");
+        QVERIFY(pressed);
+        QVERIFY(!savedBefore); // the save was still running
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(test::pdfPages(path).count, preview.pageCount());
     }
 
     void printsThroughCups()
