@@ -132,6 +132,8 @@ bool AtomicFile::open(OpenMode mode)
     const QFileInfo target(m_target);
     if (target.isDir())
         return fail(EISDIR);
+    if (!replaceable())
+        return false;
     const QString dir = target.absolutePath();
     removeStale(dir, target.fileName());
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -196,6 +198,17 @@ void AtomicFile::close()
     QIODevice::close();
 }
 
+bool AtomicFile::replaceable()
+{
+    // A device, pipe or socket that has the name would be replaced by a
+    // plain file, not written into (/dev/null gone for every program): such
+    // an entry is left as it is.
+    struct stat entry;
+    if (::lstat(encoded(m_target).constData(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+        return fail(0, QStringLiteral("the name is a device, pipe or socket, not a file"));
+    return true;
+}
+
 bool AtomicFile::commit()
 {
     if (m_fd < 0) {
@@ -206,6 +219,8 @@ bool AtomicFile::commit()
     if (ok && ::fsync(m_fd) != 0)
         ok = fail(errno);
     // The lock is held until the rename, so no cleaner takes the temporary.
+    if (ok && !replaceable())
+        ok = false;
     if (ok && ::rename(encoded(m_temp).constData(), encoded(m_target).constData()) != 0)
         ok = fail(errno);
     if (!ok) {

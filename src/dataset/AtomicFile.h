@@ -69,6 +69,7 @@ protected:
 private:
     bool flushBuffer();
     bool fail(int code, const QString &detail = {});
+    bool replaceable();
 
     QString m_target;
     QString m_temp;

@@ -438,6 +438,33 @@ private Q_SLOTS:
         QCOMPARE(readOnly.failure().code, EROFS);
     }
 
+    // A pipe (as a device or a socket) that has the name is never replaced by
+    // a plain file, whether it was there at the start or came before the commit.
+    void onlyFilesAreReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("o.pdf"));
+        const auto isPipe = [&] {
+            struct stat entry;
+            return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISFIFO(entry.st_mode);
+        };
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        AtomicFile atStart(path);
+        QVERIFY(!atStart.open());
+        QVERIFY2(atStart.failure().english().contains(QStringLiteral("not a file")),
+                 qPrintable(atStart.failure().english()));
+        QVERIFY(isPipe());
+
+        QVERIFY(QFile::remove(path));
+        AtomicFile beforeCommit(path);
+        QVERIFY(beforeCommit.open());
+        beforeCommit.write("pdf");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(!beforeCommit.commit());
+        QVERIFY(isPipe());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"o.pdf"});
+    }
+
     // Temporaries whose writer died are removed; a live writer's is not, nor
     // anything that is not ours.
     void staleTemporaries()

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(older.status, 1);
         QVERIFY2(older.out.startsWith(QStringLiteral("draw 1 was logged before the competing set was kept")),
                  qPrintable(older.out + older.err));
-        QVERIFY(older.out.contains(QStringLiteral("ball 51: the log says")));
+        QVERIFY2(older.out.contains(QStringLiteral("ball 70: the log says")), qPrintable(older.out));
         QVERIFY(older.out.contains(QStringLiteral("do not announce what the log says")));
 
         QCOMPARE(runProgram(kCli, {"replay", "--draw", "9", "--dir", dir}).status, 1);
@@ -230,6 +230,43 @@ private Q_SLOTS:
         QVERIFY(!writer.startDraw(DrawMode::Manual));
         QVERIFY2(writer.failurePortuguese().contains(QStringLiteral("não de um arquivo comum")),
                  qPrintable(writer.failurePortuguese()));
+    }
+
+    // A card file that lost the draw's cards after it: the tool names the
+    // cards once and shows the first ball events that differ, not thousands
+    // of winners.
+    void cardFileLostAfterTheDraw()
+    {
+        DrawFixture g([](const QString &dir) {
+            QCOMPARE(runProgram(kCli, {"generate-series", "--out", QDir(dir).filePath("compl22.cds")}).status, 0);
+            ScriptedPrompter yes;
+            ValidationRegistry registry(dir);
+            registry.lock();
+            registry.open();
+            yes.answers = {true};
+            registry.SaiEnter(QStringLiteral("C"), QStringLiteral("1-40"), yes);
+            registry.close();
+        });
+        g.enter();
+        g.startManual();
+        for (int ball = 1; ball <= 90; ++ball)
+            g.clickBall(ball);
+        g.prompter.answers = {true};
+        g.click(QStringLiteral("ButtonFim"));
+        g.panel->drainLog();
+        const QString dir = g.dir.path();
+        QCOMPARE(runProgram(kCli, {"replay", "--draw", "1", "--dir", dir}).status, 0);
+
+        QVERIFY(QFile::remove(QDir(dir).filePath("compl22.cds")));
+        const Run lost = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
+        QCOMPARE(lost.status, 1);
+        QVERIFY2(lost.err.contains(QStringLiteral("cards of draw 1 not in the card store, not checked: C-1, C-2, ")) &&
+                     lost.err.contains(QStringLiteral("C-20 ... and 20 more\n")),
+                 qPrintable(lost.err));
+        QVERIFY2(lost.out.endsWith(QStringLiteral(" ball events of draw 1 do not announce what the log says "
+                                                  "(the first 5 are shown)\n")),
+                 qPrintable(lost.out.right(300)));
+        QVERIFY2(lost.out.count(QLatin1Char('\n')) <= 5 * (2 + 2 * 21) + 1, qPrintable(lost.out.left(3000)));
     }
 
     void cardsNotInTheStoreAreNamed()

@@ -54,6 +54,17 @@ private Q_SLOTS:
         QVERIFY2(painting.err.contains(QStringLiteral("bolaris-cli: cannot run")), qPrintable(painting.err));
         QVERIFY(painting.err.contains(QStringLiteral("bolaris-cli-paint")));
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))));
+        // One beside it that cannot be run is the one named.
+        const QString helper = QDir(dir.path()).filePath(QStringLiteral("bolaris-cli-paint"));
+        QFile notRunnable(helper);
+        QVERIFY(notRunnable.open(QIODevice::WriteOnly) && notRunnable.write("#!/bin/sh\n") > 0);
+        notRunnable.close();
+        QVERIFY(notRunnable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const Run named = bolaris::test::runProgram(
+            alone, {"ata", "--draw", "1", "--out", QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))});
+        QCOMPARE(named.status, 1);
+        QVERIFY2(named.err.contains(QStringLiteral("bolaris-cli: cannot run ") + helper + QStringLiteral(": ")),
+                 qPrintable(named.err));
         const Run other = bolaris::test::runProgram(alone, {"draw-log", "--dir", dir.path()});
         QCOMPARE(other.status, 0);
         QCOMPARE(other.out, QStringLiteral("no draw in the log\n"));

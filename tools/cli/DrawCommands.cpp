@@ -127,6 +127,27 @@ bool readLog(const QString &dir, Streams io, const std::function<void(const Draw
     }
 }
 
+// At most so many lines of a list, and how many more: a draw checked
+// against a card file that has lost its cards differs in thousands of
+// winners a ball.
+constexpr qsizetype kShown = 20;
+
+void printSome(QTextStream &out, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < std::min(lines.size(), kShown); ++i)
+        out << "  " << lines[i] << '\n';
+    if (lines.size() > kShown)
+        out << "  ... and " << lines.size() - kShown << " more\n";
+}
+
+QString someOf(const QStringList &names)
+{
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" ... and %1 more").arg(names.size() - kShown);
+    return text;
+}
+
 int replayLogged(int number, const QString &dir, const RegistryLocation &location, Streams io)
 {
     const std::optional<LoggedDraw> logged = readLoggedDraw(dir, number, io);
@@ -143,18 +164,20 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     hall.game->setAnnouncementsOnly(true);
     DrawState draw;
     int differing = 0;
+    // The first ball events that differ are shown, the others counted.
+    constexpr int kEventsShown = 5;
     const int impossible = logged->play(*hall.game, draw, hall.today(), [&](size_t i, const GameStep::Result &result) {
+        if (!result.missingToTell.isEmpty())
+            io.err << "bolaris-cli: cards of draw " << number << " not in the card store, not checked: "
+                   << someOf(result.missingToTell) << Qt::endl;
         const LoggedDraw::Ball &e = logged->balls[i];
-        if (e.sameAs(result.report))
+        if (e.sameAs(result.report) || ++differing > kEventsShown)
             return;
-        ++differing;
         const Announced now = announcedBy(result.report), then = e.announced();
         io.out << "ball " << e.ball << (e.drawn ? "" : " (taken back)") << ": the log says\n";
-        for (const QString &line : then.lines + then.winners)
-            io.out << "  " << line << '\n';
+        printSome(io.out, then.lines + then.winners);
         io.out << "now it is\n";
-        for (const QString &line : now.lines + now.winners)
-            io.out << "  " << line << '\n';
+        printSome(io.out, now.lines + now.winners);
     });
     if (impossible >= 0) {
         const LoggedDraw::Ball &e = logged->balls[size_t(impossible)];
@@ -164,7 +187,10 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     }
     if (differing) {
         io.out << differing << " of " << logged->balls.size() << " ball events of draw " << number
-               << " do not announce what the log says" << Qt::endl;
+               << " do not announce what the log says";
+        if (differing > kEventsShown)
+            io.out << " (the first " << kEventsShown << " are shown)";
+        io.out << Qt::endl;
         return 1;
     }
     io.out << "draw " << number << ": every announcement of its " << logged->balls.size()
@@ -445,7 +471,7 @@ int replay(const QStringList &args, Streams io)
             io.out << line << '\n';
         if (!result.missingToTell.isEmpty())
             io.err << "bolaris-cli: validated cards not in the card store, not checked: "
-                   << result.missingToTell.join(QStringLiteral(", ")) << Qt::endl;
+                   << someOf(result.missingToTell) << Qt::endl;
     }
     io.out.flush();
     return 0;

@@ -13,14 +13,15 @@
 namespace {
 
 // The painting program: beside this one (a build tree), else where the
-// package installs it, seen from this program's folder.
+// package installs it, seen from this program's folder. One beside that
+// cannot be run is still the one named when it fails.
 std::string paintingProgram()
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::filesystem::path folder = error ? std::filesystem::path(".") : self.parent_path();
     const std::filesystem::path beside = folder / "bolaris-cli-paint";
-    if (::access(beside.c_str(), X_OK) == 0)
+    if (::access(beside.c_str(), F_OK) == 0)
         return beside.string();
     return (folder / BOLARIS_PAINT_FROM_BINARY).lexically_normal().string();
 }
