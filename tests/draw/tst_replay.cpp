@@ -287,6 +287,16 @@ private Q_SLOTS:
         QVERIFY(run.out.startsWith(QStringLiteral("ball 1\nball 2\n")));
     }
 
+    // A folder without a log proves nothing, and --verify says so.
+    void verifyWithoutALog()
+    {
+        QTemporaryDir dir;
+        const Run run = runProgram(kCli, {"draw-log", "--verify", "--dir", dir.path()});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("there is no draw log (Sorteios.cds) in ")), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -12,6 +12,7 @@
 #include "game/Prizes.h"
 #include "validation/ValidationRegistry.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -74,6 +75,13 @@ QString competingText(const CompetingSet &set)
 
 int verifyLog(const QString &dir, Streams io)
 {
+    // No log proves nothing: a log removed whole is not an intact one.
+    const QString path = DrawLogWriter::logPath(dir);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        io.err << "bolaris-cli: there is no draw log (" << DrawLogWriter::kFileName << ") in " << dir
+               << ": nothing to verify" << Qt::endl;
+        return 1;
+    }
     DrawLogWriter::Check check;
     try {
         check = DrawLogWriter::verify(dir);
