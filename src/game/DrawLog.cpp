@@ -592,6 +592,7 @@ DrawLogWriter::Check DrawLogWriter::verify(const QString &dir)
     const QString path = logPath(dir);
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return check;
+    check.found = true;
     QByteArray before = noSeal();
     bool sealing = false;        // a sealed row was met: every later row must be sealed
     std::map<int, int> lastEvent; // per draw, the last event met

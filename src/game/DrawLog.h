@@ -135,6 +135,7 @@ public:
     // Whether the log is as written. Rows written before rows were sealed are
     // counted apart, not taken as changed.
     struct Check {
+        bool found = false; // the folder has a log at all
         bool intact = true;
         int sealedRows = 0;
         int unsealedRows = 0;
@@ -143,7 +144,8 @@ public:
         int event = 0;
         enum class Fault { None, Changed, Removed, Inserted } fault = Fault::None;
     };
-    // Throws DatasetError when the file cannot be read; a missing file is intact.
+    // Throws DatasetError when the file cannot be read; a missing file is
+    // intact, and not found.
     static Check verify(const QString &dir);
 
     // The fields of logs written before rows were sealed.

@@ -12,7 +12,6 @@
 #include "game/Prizes.h"
 #include "validation/ValidationRegistry.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -75,18 +74,17 @@ QString competingText(const CompetingSet &set)
 
 int verifyLog(const QString &dir, Streams io)
 {
-    // No log proves nothing: a log removed whole is not an intact one.
-    const QString path = DrawLogWriter::logPath(dir);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        io.err << "bolaris-cli: there is no draw log (" << DrawLogWriter::kFileName << ") in " << dir
-               << ": nothing to verify" << Qt::endl;
-        return 1;
-    }
     DrawLogWriter::Check check;
     try {
         check = DrawLogWriter::verify(dir);
     } catch (const DatasetError &e) {
         io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        return 1;
+    }
+    // No log proves nothing: a log removed whole is not an intact one.
+    if (!check.found) {
+        io.err << "bolaris-cli: there is no draw log (" << DrawLogWriter::kFileName << ") in " << dir
+               << ": nothing to verify" << Qt::endl;
         return 1;
     }
     if (check.intact) {
