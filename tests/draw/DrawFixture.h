@@ -40,19 +40,19 @@ void writePicture(const QString &dir, int ball)
     image.save(QDir(dir).filePath(QStringLiteral("imbl%1.jpg").arg(ball)), "JPG");
 }
 
-// Cards sold and ticket 8 (of card A-2) returned, in the folder of a fresh hall.
-// Cards of series A sold and tickets returned in the folder of a fresh hall.
-inline void sell(const QString &dir, const QString &cards, const QList<int> &returned = {})
+// Cards of a series (A unless told) sold and tickets returned in the folder of a fresh hall.
+inline void sell(const QString &dir, const QString &cards, const QList<int> &returned = {},
+                 const QString &series = QStringLiteral("A"))
 {
     ScriptedPrompter yes;
     ValidationRegistry registry(dir);
     registry.lock();
     registry.open();
     yes.answers = {true};
-    registry.SaiEnter(QStringLiteral("A"), cards, yes);
+    registry.SaiEnter(series, cards, yes);
     for (int ticket : returned) {
         yes.answers = {true};
-        registry.SaiEnterC(QStringLiteral("A"), QString::number(ticket), yes);
+        registry.SaiEnterC(series, QString::number(ticket), yes);
     }
     registry.close();
 }

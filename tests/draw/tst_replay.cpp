@@ -239,13 +239,7 @@ private Q_SLOTS:
     {
         DrawFixture g([](const QString &dir) {
             QCOMPARE(runProgram(kCli, {"generate-series", "--out", QDir(dir).filePath("compl22.cds")}).status, 0);
-            ScriptedPrompter yes;
-            ValidationRegistry registry(dir);
-            registry.lock();
-            registry.open();
-            yes.answers = {true};
-            registry.SaiEnter(QStringLiteral("C"), QStringLiteral("1-40"), yes);
-            registry.close();
+            sell(dir, QStringLiteral("1-40"), {}, QStringLiteral("C"));
         });
         g.enter();
         g.startManual();
@@ -272,15 +266,7 @@ private Q_SLOTS:
     void cardsNotInTheStoreAreNamed()
     {
         QTemporaryDir dir;
-        ScriptedPrompter yes;
-        {
-            ValidationRegistry registry(dir.path());
-            registry.lock();
-            registry.open();
-            yes.answers = {true};
-            registry.SaiEnter(QStringLiteral("C"), QStringLiteral("5"), yes);
-            registry.close();
-        }
+        sell(dir.path(), QStringLiteral("5"), {}, QStringLiteral("C"));
         const Run run = runProgram(kCli, {"replay", "--balls", "1,2,3,4,5,6,7,8,9,10", "--dir", dir.path()});
         QCOMPARE(run.status, 0);
         QVERIFY(run.err.contains(QStringLiteral("C-5")));
