@@ -341,16 +341,18 @@ QByteArray insertSql(int columns)
 
 namespace {
 
+// For a read from start to end: the pages are read where the system keeps
+// them, mapped into memory, rather than copied one by one into SQLite's
+// cache, which halves the time of a scan of a large file. SQLite keeps the
+// file from shrinking while its statement reads.
+void mapForScan(sqlite3 *db) { sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr); }
+
 // Streams the rows of a statement on records (every field, in file order)
 // through visit as records of fields.
 void streamRows(const QString &path, sqlite3 *db, sqlite3_stmt *rows, const std::vector<FieldDef> &fields,
                 const std::function<void(const Row &)> &visit)
 {
-    // A read from start to end: the pages are read where the system keeps
-    // them, mapped into memory, rather than copied one by one into SQLite's
-    // cache, which halves the time of a scan of a large file. SQLite keeps
-    // the file from shrinking while its statement reads.
-    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    mapForScan(db);
     Row row(fields.size());
     int rc;
     while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
@@ -447,21 +449,22 @@ void DatasetFile::forEachRowWithin(const QString &path, const std::function<void
     streamRows(path, db.get(), rows.get(), fields, visit);
 }
 
-std::vector<std::pair<QVariant, qint64>> DatasetFile::countsOf(const QString &path, int field)
+void DatasetFile::forEachValue(const QString &path, int field, const std::function<void(const QVariant &)> &visit)
 {
     Db db;
     const std::vector<FieldDef> fields = openForReading(path, db);
-    std::vector<std::pair<QVariant, qint64>> counts;
     if (field < 0 || size_t(field) >= fields.size())
-        return counts;
-    const QByteArray sql = "SELECT f" + QByteArray::number(field) + ", count(*) FROM records GROUP BY 1";
+        return;
+    // A caller that counts values counts them in a few buckets of its own:
+    // SQLite's GROUP BY would sort them first.
+    mapForScan(db.get());
+    const QByteArray sql = "SELECT f" + QByteArray::number(field) + " FROM records ORDER BY rowid";
     Stmt rows = prepared(db.get(), sql.constData(), path, QStringLiteral("cannot be read"), Kind::Unavailable);
     int rc;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
-        counts.emplace_back(columnValue(rows.get(), 0), sqlite3_column_int64(rows.get(), 1));
+        visit(columnValue(rows.get(), 0));
     if (rc != SQLITE_DONE)
         failDb(path, db.get(), QStringLiteral("cannot be read"), Kind::Unavailable);
-    return counts;
 }
 
 std::vector<FieldDef> DatasetFile::fieldsOf(const QString &path)

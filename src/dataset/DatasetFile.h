@@ -67,9 +67,9 @@ public:
     static void forEachRowWithin(const QString &path, const std::function<void(const Row &)> &visit,
                                  std::vector<FieldDef> *fields, const Within &within);
 
-    // The distinct values of a field with how many records hold each, in no
-    // set order.
-    static std::vector<std::pair<QVariant, qint64>> countsOf(const QString &path, int field);
+    // The value of one field of each record, in file order (nothing for a
+    // field the file does not have).
+    static void forEachValue(const QString &path, int field, const std::function<void(const QVariant &)> &visit);
 
     // The field definitions of a file, checked as load() checks them.
     static std::vector<FieldDef> fieldsOf(const QString &path);

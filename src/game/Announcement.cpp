@@ -185,25 +185,71 @@ template <typename List, typename Put> void putRuns(QByteArray &out, const List 
     }
 }
 
-// Reads what putRuns wrote; take reads one new item from the value before it.
-template <typename List, typename Take> bool takeRuns(Reader &in, const List &previous, List &items, Take take)
+// Reads what putRuns wrote against a previous list of previousSize items:
+// copy(from, n) takes a run of it, take(value) one new item.
+template <typename Copy, typename Take> bool takeRuns(Reader &in, size_t previousSize, Copy copy, Take take)
 {
     const quint64 count = in.count();
     for (quint64 i = 0; i < count && in.ok; ++i) {
         const quint64 v = in.varint();
         if (v & 1) {
             const quint64 n = v >> 1, from = in.varint();
-            if (!in.ok || from > quint64(previous.size()) || n > quint64(previous.size()) - from)
+            if (!in.ok || from > previousSize || n > previousSize - from)
                 return false;
-            if constexpr (std::is_same_v<List, QStringList>)
-                items.append(previous.mid(qsizetype(from), qsizetype(n)));
-            else
-                items.insert(items.end(), previous.begin() + qsizetype(from), previous.begin() + qsizetype(from + n));
+            copy(qsizetype(from), qsizetype(n));
         } else if (!take(v >> 1)) {
             return false;
         }
     }
     return in.ok;
+}
+
+bool ticketKeyOk(quint64 key)
+{
+    return key < quint64(kSeriesCount) * kTicketsPlusOne && !isMultipleOfTicketsPlusOne(quint32(key));
+}
+
+// Reads an announcement's form; sink gets its parts as they come: begin
+// (flags), copyWinners / winner, heading, copyFewest / fewest, copyLines /
+// line (UTF-8). before gives the sizes of the announcement before.
+template <typename Sink> bool readForm(const QByteArray &bytes, const Announcement::Sizes &before, Sink &sink)
+{
+    if (bytes.size() < 2 || bytes[0] != kForm || (quint8(bytes[1]) & ~3u))
+        return false;
+    Reader in{bytes, 2};
+    sink.begin(bytes[1] & 1);
+    if (!takeRuns(in, before.winners, [&](qsizetype from, qsizetype n) { sink.copyWinners(from, n); },
+                  [&](quint64 key) {
+                      if (!ticketKeyOk(key / 4))
+                          return false;
+                      sink.winner(quint32(key));
+                      return true;
+                  }))
+        return false;
+    if (bytes[1] & 2) {
+        const quint64 heading = in.varint();
+        if (!in.ok || heading > 15)
+            return false;
+        sink.heading(int(heading));
+        if (!takeRuns(in, before.fewest, [&](qsizetype from, qsizetype n) { sink.copyFewest(from, n); },
+                      [&](quint64 key) {
+                          if (!ticketKeyOk(key))
+                              return false;
+                          sink.fewest(quint32(key));
+                          return true;
+                      }))
+            return false;
+    }
+    if (!takeRuns(in, before.lines, [&](qsizetype from, qsizetype n) { sink.copyLines(from, n); },
+                  [&](quint64 length) {
+                      if (length > quint64(bytes.size() - in.at))
+                          return false;
+                      sink.line(bytes.constData() + in.at, qsizetype(length));
+                      in.at += qsizetype(length);
+                      return true;
+                  }))
+        return false;
+    return in.at == bytes.size();
 }
 
 } // namespace
@@ -332,49 +378,62 @@ bool Announcement::decodeInto(const QByteArray &bytes, const Announcement &befor
 {
     if (fresh)
         fresh->clear();
-    if (bytes.size() < 2 || bytes[0] != kForm || (quint8(bytes[1]) & ~3u))
-        return false;
-    Reader in{bytes, 2};
-    a.winners.clear();
-    a.fewestHeading = -1;
-    a.fewest.clear();
-    a.lines.clear();
-    a.winners.reserve(before.winners.size() + 16); // mostly the one before again, and a few more
-    a.winnerLines = bytes[1] & 1;
-    const auto ticketKeyOk = [](quint64 key) {
-        return key < quint64(kSeriesCount) * kTicketsPlusOne && !isMultipleOfTicketsPlusOne(quint32(key));
-    };
-    if (!takeRuns(in, before.winners, a.winners, [&](quint64 key) {
-            if (!ticketKeyOk(key / 4))
-                return false;
-            a.winners.push_back(quint32(key));
+    struct Lists {
+        const Announcement &before;
+        Announcement &a;
+        std::vector<quint32> *fresh;
+        void begin(bool winnerLines)
+        {
+            a.winners.clear();
+            a.winnerLines = winnerLines;
+            a.fewestHeading = -1;
+            a.fewest.clear();
+            a.lines.clear();
+            a.winners.reserve(before.winners.size() + 16); // mostly the one before again, and a few more
+        }
+        void copyWinners(qsizetype from, qsizetype n)
+        {
+            a.winners.insert(a.winners.end(), before.winners.begin() + from, before.winners.begin() + from + n);
+        }
+        void winner(quint32 key)
+        {
+            a.winners.push_back(key);
             if (fresh)
-                fresh->push_back(quint32(key));
-            return true;
-        }))
-        return false;
-    if (bytes[1] & 2) {
-        const quint64 heading = in.varint();
-        if (!in.ok || heading > 15)
-            return false;
-        a.fewestHeading = int(heading);
-        if (!takeRuns(in, before.fewest, a.fewest, [&](quint64 key) {
-                if (!ticketKeyOk(key))
-                    return false;
-                a.fewest.push_back(quint32(key));
-                return true;
-            }))
-            return false;
-    }
-    if (!takeRuns(in, before.lines, a.lines, [&](quint64 length) {
-            if (length > quint64(bytes.size() - in.at))
-                return false;
-            a.lines << QString::fromUtf8(bytes.constData() + in.at, qsizetype(length));
-            in.at += qsizetype(length);
-            return true;
-        }))
-        return false;
-    return in.at == bytes.size();
+                fresh->push_back(key);
+        }
+        void heading(int n) { a.fewestHeading = n; }
+        void copyFewest(qsizetype from, qsizetype n)
+        {
+            a.fewest.insert(a.fewest.end(), before.fewest.begin() + from, before.fewest.begin() + from + n);
+        }
+        void fewest(quint32 key) { a.fewest.push_back(key); }
+        void copyLines(qsizetype from, qsizetype n) { a.lines.append(before.lines.mid(from, n)); }
+        void line(const char *utf8, qsizetype size) { a.lines << QString::fromUtf8(utf8, size); }
+    } sink{before, a, fresh};
+    return readForm(bytes, before.sizes(), sink);
+}
+
+bool Announcement::freshWinners(const QByteArray &bytes, const Sizes &before, Sizes &sizes,
+                                std::vector<quint32> &fresh)
+{
+    fresh.clear();
+    struct Counts {
+        Sizes &sizes;
+        std::vector<quint32> &fresh;
+        void begin(bool) { sizes = {}; }
+        void copyWinners(qsizetype, qsizetype n) { sizes.winners += size_t(n); }
+        void winner(quint32 key)
+        {
+            ++sizes.winners;
+            fresh.push_back(key);
+        }
+        void heading(int) {}
+        void copyFewest(qsizetype, qsizetype n) { sizes.fewest += size_t(n); }
+        void fewest(quint32) { ++sizes.fewest; }
+        void copyLines(qsizetype, qsizetype n) { sizes.lines += size_t(n); }
+        void line(const char *, qsizetype) { ++sizes.lines; }
+    } sink{sizes, fresh};
+    return readForm(bytes, before, sink);
 }
 
 } // namespace bolaris

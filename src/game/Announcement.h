@@ -48,6 +48,18 @@ struct Announcement {
     static bool decodeInto(const QByteArray &bytes, const Announcement &before, Announcement &out,
                            std::vector<quint32> *fresh = nullptr);
 
+    // How many items each list holds: all that the runs of the announcement
+    // after need of one.
+    struct Sizes {
+        size_t winners = 0, fewest = 0, lines = 0;
+        bool operator==(const Sizes &) const = default;
+    };
+    Sizes sizes() const { return {winners.size(), fewest.size(), size_t(lines.size())}; }
+    // Of bytes written against an announcement of those sizes, only the
+    // winners it did not repeat (into fresh) and its own sizes, without
+    // making its lists: false (sizes undefined) when decode() would fail.
+    static bool freshWinners(const QByteArray &bytes, const Sizes &before, Sizes &sizes, std::vector<quint32> &fresh);
+
     static QString winnerText(const QString &prize, const TicketRef &t);
 };
 

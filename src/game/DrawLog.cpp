@@ -519,8 +519,7 @@ std::map<int, qint64> DrawLogWriter::rowsPerDraw(const QString &dir)
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return rows;
     checkFields(path);
-    for (const auto &[draw, count] : DatasetFile::countsOf(path, Sorteio))
-        rows[draw.toInt()] += count;
+    DatasetFile::forEachValue(path, Sorteio, [&rows](const QVariant &draw) { ++rows[draw.toInt()]; });
     return rows;
 }
 
@@ -677,14 +676,25 @@ bool DrawLogAnnouncements::take(const DrawLogWriter::Entry &e)
         m_texts = false;
     }
     if (compact) {
-        // Decoded into the room of the one before the last: a full hall's
-        // thousands of winners a ball are copied, never allocated anew.
-        if (!Announcement::decodeInto(e.data, m_restarted ? Announcement() : m_lastCompact, m_next, &m_fresh)) {
-            m_broken = true;
-            m_next = Announcement();
-            m_fresh.clear();
+        if (m_freshOnly) {
+            Announcement::Sizes sizes;
+            if (!Announcement::freshWinners(e.data, m_restarted ? Announcement::Sizes() : m_lastSizes, sizes,
+                                            m_fresh)) {
+                m_broken = true;
+                sizes = {};
+                m_fresh.clear();
+            }
+            m_lastSizes = sizes;
+        } else {
+            // Decoded into the room of the one before the last: a full hall's
+            // thousands of winners a ball are copied, never allocated anew.
+            if (!Announcement::decodeInto(e.data, m_restarted ? Announcement() : m_lastCompact, m_next, &m_fresh)) {
+                m_broken = true;
+                m_next = Announcement();
+                m_fresh.clear();
+            }
+            std::swap(m_lastCompact, m_next);
         }
-        std::swap(m_lastCompact, m_next);
         m_compactNow = true;
         m_restarted = false;
     } else if (text) {

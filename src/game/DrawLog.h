@@ -198,9 +198,15 @@ public:
     const Announced &current() const;
     // The same without its texts, when it was written in one row (logs of
     // earlier versions wrote it as lines and winners: nothing then).
-    const Announcement *compact() const { return m_compactNow ? &m_lastCompact : nullptr; }
+    const Announcement *compact() const { return m_compactNow && !m_freshOnly ? &m_lastCompact : nullptr; }
+    // Whether the current announcement was written in one row.
+    bool inOneRow() const { return m_compactNow; }
     // Of that one, the winners not repeated from the announcement before it.
     const std::vector<quint32> &freshWinners() const { return m_fresh; }
+    // From now on an announcement written in one row is read for its fresh
+    // winners alone: compact() and current() then tell nothing of it. A full
+    // hall's thousands of winners a ball are then counted, not copied.
+    void keepFreshWinnersOnly() { m_freshOnly = true; }
     // A row repeated lines that the announcement before never had.
     bool broken() const { return m_broken; }
     static QString winnerText(const QString &prize, const TicketRef &t);
@@ -213,6 +219,8 @@ private:
     Announcement m_lastCompact;  // the draw's last one written in one row
     Announcement m_next;         // the one before it: its room serves the next
     std::vector<quint32> m_fresh;
+    Announcement::Sizes m_lastSizes; // of the last one read for its fresh winners only
+    bool m_freshOnly = false;
     bool m_compactNow = false;   // the current announcement is m_lastCompact
     bool m_restarted = false;    // a draw (re)started since: the next one repeats nothing
     bool m_open = false;

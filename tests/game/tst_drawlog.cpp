@@ -469,6 +469,21 @@ private Q_SLOTS:
         for (qsizetype cut = 0; cut < bytes.size(); ++cut)
             QVERIFY(!Announcement::decode(bytes.left(cut), before) || cut == bytes.size());
         QVERIFY(!Announcement::decode(bytes + QByteArray(1, '\0'), before));
+
+        // Read for its fresh winners alone, the same bytes are taken or
+        // refused as a full read takes them, with the same fresh winners.
+        const auto readAlike = [](const QByteArray &b, const Announcement &against) {
+            std::vector<quint32> fresh, counted;
+            Announcement::Sizes sizes;
+            const std::optional<Announcement> full = Announcement::decode(b, against, &fresh);
+            const bool taken = Announcement::freshWinners(b, against.sizes(), sizes, counted);
+            return taken == bool(full) && (!full || (counted == fresh && sizes == full->sizes()));
+        };
+        QVERIFY(readAlike(bytes, before));
+        QVERIFY(readAlike(bytes, Announcement())); // runs of an announcement it does not have
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+            QVERIFY2(readAlike(bytes.left(cut), before), qPrintable(QString::number(cut)));
+        QVERIFY(readAlike(bytes + QByteArray(1, '\0'), before));
     }
 
     void cannotBeWritten()

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -304,6 +305,12 @@ int drawLog(const QStringList &args, Streams io)
         DrawLogAnnouncements announcements;
     };
     std::map<int, Summary> draws;
+    const auto summaryOf = [&draws](int number) -> Summary & {
+        const auto [at, added] = draws.try_emplace(number);
+        if (added)
+            at->second.announcements.keepFreshWinnersOnly(); // a summary lists winners, not lines
+        return at->second;
+    };
     const auto print = [&io](int number, const Summary &d) {
         io.out << "draw " << number << "  " << (d.start.isEmpty() ? QStringLiteral("?") : d.start) << " .. "
                << (d.end.isEmpty() ? QStringLiteral("(not ended)") : d.end)
@@ -321,7 +328,12 @@ int drawLog(const QStringList &args, Streams io)
             room += 80 + (p.text.isEmpty() ? 0 : 3 * p.text.size());
         line.resize(room);
         char *at = line.data();
-        const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+        // Fixed texts are copied by their known size, without a call.
+        const auto put = [&at](const auto &literal) {
+            std::memcpy(at, literal, sizeof literal - 1);
+            at += sizeof literal - 1;
+        };
+        const auto putBytes = [&at](const QByteArray &bytes) { at = std::copy(bytes.cbegin(), bytes.cend(), at); };
         const auto putNumber = [&at](int n) { at = std::to_chars(at, at + 12, n).ptr; };
         put("  prizes: ");
         if (d.prizes.empty())
@@ -332,8 +344,7 @@ int drawLog(const QStringList &args, Streams io)
                 put("; ");
             if (p.text.isEmpty()) {
                 const int ticket = int(p.key / 4 % (kTicketsPerSeries + 1));
-                const QByteArray &name = prizeName(int(p.key % 4));
-                put({name.constData(), size_t(name.size())});
+                putBytes(prizeName(int(p.key % 4)));
                 put(" card ");
                 putNumber(CardOfTicket(ticket));
                 put(" series ");
@@ -341,8 +352,7 @@ int drawLog(const QStringList &args, Streams io)
                 put(" ticket ");
                 putNumber(ticket);
             } else {
-                const QByteArray text = p.text.toUtf8();
-                put({text.constData(), size_t(text.size())});
+                putBytes(p.text.toUtf8());
             }
             put(" at ball ");
             putNumber(p.ball);
@@ -354,9 +364,9 @@ int drawLog(const QStringList &args, Streams io)
     QByteArray lastSet;
     QString lastSetText;
     const bool read = readLog(*dir, io, [&](const DrawLog::Entry &e) {
-        Summary &d = draws[e.draw];
+        Summary &d = summaryOf(e.draw);
         if (d.announcements.take(e)) {
-            if (d.announcements.compact()) {
+            if (d.announcements.inOneRow()) {
                 if (d.seen.empty())
                     d.seen.assign(size_t(kSeriesCount) * (kTicketsPerSeries + 1) * 4, false);
                 // What an announcement repeats of the one before was seen there.
