@@ -434,7 +434,9 @@ void DatasetFile::forEachRowWithin(const QString &path, const std::function<void
     const QByteArray column = "f" + QByteArray::number(field);
     QByteArray sql = "SELECT * FROM records";
     if (field >= 0) {
-        sql += " WHERE typeof(" + column + ") <> 'integer'";
+        // Texts and bytes sort after every number and at or after the empty
+        // text: a comparison, where typeof() would be a call a record.
+        sql += " WHERE " + column + " >= ''";
         for (size_t i = 0; i < joined.size(); ++i)
             sql += " OR " + column + " BETWEEN ? AND ?";
     } else {

@@ -55,8 +55,8 @@ public:
     static void forEachRow(const QString &path, const std::function<void(const Row &)> &visit,
                            std::vector<FieldDef> *fields = nullptr, std::optional<Where> where = {});
     // A narrowing for a caller that picks its records itself: the records
-    // whose field holds a whole number in one of ranges (first, last), and
-    // every record whose field holds anything else. Many ranges are read as
+    // whose field holds a number in one of ranges (first, last), and every
+    // record whose field holds a text or bytes. Many ranges are read as
     // fewer, wider ones, so a few records outside them may come as well.
     // The field is named (in any case; of several so named, the last); a
     // file without it gives every record.

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
+
 using namespace bolaris;
 
 namespace {
@@ -168,6 +170,17 @@ private Q_SLOTS:
         add(5, 6);    // series A's card 5
         add(23999, 8);
         file.close();
+        // Card numbers that are no integers of the file: a later record of
+        // card 2005 whose number is kept as bytes, which a whole fill takes,
+        // and a fraction, which it does not.
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(qPrintable(dir.path() + QStringLiteral("/compl22.cds")), &db), SQLITE_OK);
+            const QByteArray insert = "INSERT INTO records VALUES(CAST('2005' AS BLOB), '" +
+                                      otherCard(9).toLatin1() + "'), (2009.5, '" + otherCard(10).toLatin1() + "')";
+            QCOMPARE(sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
 
         std::vector<std::pair<int, int>> asked{{5, 5}, {23999, 24000}};
         for (int card = 2001; card <= 2300; card += 4)
@@ -181,6 +194,7 @@ private Q_SLOTS:
                 QCOMPARE(text(some.table().entry(n)), text(whole.table().entry(n)));
         QCOMPARE(compared, 1 + 2 + 2 * 75);
         QCOMPARE(text(some.table().entry(2101)), otherCard(7));
+        QCOMPARE(text(some.table().entry(2005)), otherCard(9));
         QCOMPARE(text(some.card('A', 5)), otherCard(6));
         QVERIFY(some.table().entry(24000).empty());
         // The next whole fill reads the file again.
