@@ -343,9 +343,13 @@ namespace {
 
 // For a read from start to end: the pages are read where the system keeps
 // them, mapped into memory, rather than copied one by one into SQLite's
-// cache, which halves the time of a scan of a large file. SQLite keeps the
-// file from shrinking while its statement reads.
-void mapForScan(sqlite3 *db) { sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr); }
+// cache, which halves the time of a scan. Mapped pages count as the
+// program's memory until the file is closed, so only a file's first 8 MB
+// are mapped (an evening's draw log, a full card file): the rest of a larger
+// file goes through SQLite's cache of a few MB, and a scan of a log of months
+// takes no more memory than one of an evening. SQLite keeps the file from
+// shrinking while its statement reads.
+void mapForScan(sqlite3 *db) { sqlite3_exec(db, "PRAGMA mmap_size=8388608", nullptr, nullptr, nullptr); }
 
 // Streams the rows of a statement on records (every field, in file order)
 // through visit as records of fields.
