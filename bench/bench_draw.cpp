@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 
 using namespace bolaris;
@@ -192,17 +193,23 @@ void BM_EveningLog(benchmark::State &state)
 }
 BENCHMARK(BM_EveningLog)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The tool and sqlite3 on the evening kept by BM_EveningLog in
-// BOLARIS_BENCH_EVENING: replaying draw 30 against sqlite3 reading draw 30's
-// rows, and listing every draw against sqlite3 reading every row. Each runs
-// the whole program, output thrown away; peak memory is reported in MB.
-void runProgram(benchmark::State &state, const QString &program, const QStringList &arguments)
+// The folder BM_EveningLog filled, or nothing after saying so.
+std::optional<QString> eveningFolder(benchmark::State &state)
 {
     const QString dir = qEnvironmentVariable("BOLARIS_BENCH_EVENING");
     if (dir.isEmpty() || !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("Sorteios.cds")))) {
         state.SkipWithError("set BOLARIS_BENCH_EVENING to the folder BM_EveningLog filled");
-        return;
+        return std::nullopt;
     }
+    return dir;
+}
+
+// The tool and sqlite3 on the evening kept by BM_EveningLog in
+// BOLARIS_BENCH_EVENING: replaying draw 30 against sqlite3 reading draw 30's
+// rows, and listing every draw against sqlite3 reading every row. Each runs
+// the whole program, output thrown away; peak memory is reported in MB.
+void runProgramIn(benchmark::State &state, const QString &dir, const QString &program, const QStringList &arguments)
+{
     double peak = 0;
     for (auto _ : state) {
         QProcess process;
@@ -217,6 +224,44 @@ void runProgram(benchmark::State &state, const QString &program, const QStringLi
         peak = std::max(peak, err.last().toDouble() / 1024);
     }
     state.counters["peak_MB"] = peak;
+}
+
+void runProgram(benchmark::State &state, const QString &program, const QStringList &arguments)
+{
+    if (const std::optional<QString> dir = eveningFolder(state))
+        runProgramIn(state, *dir, program, arguments);
+}
+
+// Ten such evenings in one log (48 MB, 300 draws), in the folder "ten" beside
+// the evening: its draws again under the numbers 31 to 300, rows copied as
+// they are (their seals are not those of the copies' places: the log is not
+// verified here). Made once from the evening.
+std::optional<QString> tenEvenings(benchmark::State &state)
+{
+    const std::optional<QString> evening = eveningFolder(state);
+    if (!evening)
+        return std::nullopt;
+    const QString dir = QDir(*evening).filePath(QStringLiteral("ten"));
+    const QString log = QDir(dir).filePath(QStringLiteral("Sorteios.cds"));
+    const QFileInfo source(QDir(*evening).filePath(QStringLiteral("Sorteios.cds")));
+    if (QFileInfo(log).exists() && QFileInfo(log).lastModified() >= source.lastModified())
+        return dir;
+    QDir().mkpath(dir);
+    for (const QString &name : {QStringLiteral("compl22.cds"), QStringLiteral("Sorteios.cds")}) {
+        QFile::remove(QDir(dir).filePath(name));
+        QFile::copy(QDir(*evening).filePath(name), QDir(dir).filePath(name));
+    }
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {log, QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 9) "
+                                      "INSERT INTO records SELECT f0 + 30 * n, f1, f2, f3, f4, f5, f6, f7, f8, f9, "
+                                      "f10, f11, f12, f13, f14, f15 FROM k, records ORDER BY n, records.rowid")});
+    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0) {
+        QFile::remove(log);
+        state.SkipWithError("the log of ten evenings could not be made");
+        return std::nullopt;
+    }
+    return dir;
 }
 void BM_ToolReplayDraw30(benchmark::State &state)
 {
@@ -238,6 +283,52 @@ void BM_Sqlite3ReadLog(benchmark::State &state)
     runProgram(state, QStringLiteral("sqlite3"), {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records")});
 }
 BENCHMARK(BM_Sqlite3ReadLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on a log of ten evenings: the tools' time follows the log's size
+// as sqlite3's does, and their memory does not.
+void BM_ToolReplayDraw300(benchmark::State &state)
+{
+    if (const std::optional<QString> dir = tenEvenings(state))
+        runProgramIn(state, *dir, QStringLiteral(BOLARIS_CLI),
+                     {QStringLiteral("replay"), QStringLiteral("--draw"), QStringLiteral("300")});
+}
+BENCHMARK(BM_ToolReplayDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Sqlite3ReadDraw300(benchmark::State &state)
+{
+    if (const std::optional<QString> dir = tenEvenings(state))
+        runProgramIn(state, *dir, QStringLiteral("sqlite3"),
+                     {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records WHERE f0 = 300")});
+}
+BENCHMARK(BM_Sqlite3ReadDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ToolDrawLogTenEvenings(benchmark::State &state)
+{
+    if (const std::optional<QString> dir = tenEvenings(state))
+        runProgramIn(state, *dir, QStringLiteral(BOLARIS_CLI), {QStringLiteral("draw-log")});
+}
+BENCHMARK(BM_ToolDrawLogTenEvenings)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Sqlite3ReadLogTenEvenings(benchmark::State &state)
+{
+    if (const std::optional<QString> dir = tenEvenings(state))
+        runProgramIn(state, *dir, QStringLiteral("sqlite3"),
+                     {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records")});
+}
+BENCHMARK(BM_Sqlite3ReadLogTenEvenings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a replay of draw 30 cannot do without, beside sqlite3's read of the
+// draw's rows: a program on Qt's core library alone that starts and ends, and
+// sqlite3 reading draw 30's competing cards (series A and B's first 500) from
+// the card file, the other file the replay reads.
+void BM_BareQtCoreStart(benchmark::State &state)
+{
+    runProgram(state, QStringLiteral(BARE_QTCORE), {});
+}
+BENCHMARK(BM_BareQtCoreStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Sqlite3ReadDraw30Cards(benchmark::State &state)
+{
+    runProgram(state, QStringLiteral("sqlite3"),
+               {QStringLiteral("compl22.cds"), QStringLiteral("SELECT * FROM records WHERE f0 BETWEEN 1 AND 2500")});
+}
+BENCHMARK(BM_Sqlite3ReadDraw30Cards)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A manual ball that makes at least 175 winners in a full hall (full tickets
 // announced again), drawn again after being taken back: the whole ball event
