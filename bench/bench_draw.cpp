@@ -316,8 +316,8 @@ BENCHMARK(BM_Sqlite3ReadLogTenEvenings)->Unit(benchmark::kMillisecond)->UseRealT
 
 // What a replay of draw 30 cannot do without, beside sqlite3's read of the
 // draw's rows: a program on Qt's core library alone that starts and ends, and
-// sqlite3 reading draw 30's competing cards (series A and B's first 500) from
-// the card file, the other file the replay reads.
+// sqlite3 reading draw 30's competing cards (series A and B's first 500: the
+// file holds B's) from the card file, the other file the replay reads.
 void BM_BareQtCoreStart(benchmark::State &state)
 {
     runProgram(state, QStringLiteral(BARE_QTCORE), {});
