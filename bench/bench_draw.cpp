@@ -263,6 +263,12 @@ std::optional<QString> tenEvenings(benchmark::State &state)
     }
     return dir;
 }
+
+void runProgramInTenEvenings(benchmark::State &state, const QString &program, const QStringList &arguments)
+{
+    if (const std::optional<QString> dir = tenEvenings(state))
+        runProgramIn(state, *dir, program, arguments);
+}
 void BM_ToolReplayDraw30(benchmark::State &state)
 {
     runProgram(state, QStringLiteral(BOLARIS_CLI), {QStringLiteral("replay"), QStringLiteral("--draw"), QStringLiteral("30")});
@@ -288,29 +294,24 @@ BENCHMARK(BM_Sqlite3ReadLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 // as sqlite3's does, and their memory does not.
 void BM_ToolReplayDraw300(benchmark::State &state)
 {
-    if (const std::optional<QString> dir = tenEvenings(state))
-        runProgramIn(state, *dir, QStringLiteral(BOLARIS_CLI),
-                     {QStringLiteral("replay"), QStringLiteral("--draw"), QStringLiteral("300")});
+    runProgramInTenEvenings(state, QStringLiteral(BOLARIS_CLI),
+                            {QStringLiteral("replay"), QStringLiteral("--draw"), QStringLiteral("300")});
 }
 BENCHMARK(BM_ToolReplayDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Sqlite3ReadDraw300(benchmark::State &state)
 {
-    if (const std::optional<QString> dir = tenEvenings(state))
-        runProgramIn(state, *dir, QStringLiteral("sqlite3"),
-                     {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records WHERE f0 = 300")});
+    runProgramInTenEvenings(state, QStringLiteral("sqlite3"),
+                            {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records WHERE f0 = 300")});
 }
 BENCHMARK(BM_Sqlite3ReadDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ToolDrawLogTenEvenings(benchmark::State &state)
 {
-    if (const std::optional<QString> dir = tenEvenings(state))
-        runProgramIn(state, *dir, QStringLiteral(BOLARIS_CLI), {QStringLiteral("draw-log")});
+    runProgramInTenEvenings(state, QStringLiteral(BOLARIS_CLI), {QStringLiteral("draw-log")});
 }
 BENCHMARK(BM_ToolDrawLogTenEvenings)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Sqlite3ReadLogTenEvenings(benchmark::State &state)
 {
-    if (const std::optional<QString> dir = tenEvenings(state))
-        runProgramIn(state, *dir, QStringLiteral("sqlite3"),
-                     {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records")});
+    runProgramInTenEvenings(state, QStringLiteral("sqlite3"), {QStringLiteral("Sorteios.cds"), QStringLiteral("SELECT * FROM records")});
 }
 BENCHMARK(BM_Sqlite3ReadLogTenEvenings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
