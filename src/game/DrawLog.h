@@ -197,7 +197,8 @@ public:
     // The announcement of the rows taken since the last other row.
     const Announced &current() const;
     // The same without its texts, when it was written in one row (logs of
-    // earlier versions wrote it as lines and winners: nothing then).
+    // earlier versions wrote it as lines and winners: nothing then; nothing
+    // either once only fresh winners are kept).
     const Announcement *compact() const { return m_compactNow && !m_freshOnly ? &m_lastCompact : nullptr; }
     // Whether the current announcement was written in one row.
     bool inOneRow() const { return m_compactNow; }
