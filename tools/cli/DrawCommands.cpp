@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -328,12 +327,7 @@ int drawLog(const QStringList &args, Streams io)
             room += 80 + (p.text.isEmpty() ? 0 : 3 * p.text.size());
         line.resize(room);
         char *at = line.data();
-        // Fixed texts are copied by their known size, without a call.
-        const auto put = [&at](const auto &literal) {
-            std::memcpy(at, literal, sizeof literal - 1);
-            at += sizeof literal - 1;
-        };
-        const auto putBytes = [&at](const QByteArray &bytes) { at = std::copy(bytes.cbegin(), bytes.cend(), at); };
+        const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
         const auto putNumber = [&at](int n) { at = std::to_chars(at, at + 12, n).ptr; };
         put("  prizes: ");
         if (d.prizes.empty())
@@ -344,7 +338,8 @@ int drawLog(const QStringList &args, Streams io)
                 put("; ");
             if (p.text.isEmpty()) {
                 const int ticket = int(p.key / 4 % (kTicketsPerSeries + 1));
-                putBytes(prizeName(int(p.key % 4)));
+                const QByteArray &name = prizeName(int(p.key % 4));
+                put({name.constData(), size_t(name.size())});
                 put(" card ");
                 putNumber(CardOfTicket(ticket));
                 put(" series ");
@@ -352,7 +347,8 @@ int drawLog(const QStringList &args, Streams io)
                 put(" ticket ");
                 putNumber(ticket);
             } else {
-                putBytes(p.text.toUtf8());
+                const QByteArray text = p.text.toUtf8();
+                put({text.constData(), size_t(text.size())});
             }
             put(" at ball ");
             putNumber(p.ball);
