@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a plain build (build-test/) and a build
-# under AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer
-# (build-asan/). Exits non-zero when any test fails.
+# Builds and runs every test once, under AddressSanitizer (with leak
+# checking) and UndefinedBehaviorSanitizer (build-asan/): a fault either of
+# them finds fails the test that met it. BOLARIS_TEST_PLAIN=1 first builds and
+# runs them without the sanitizers as well (build-test/). Exits non-zero when
+# any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$SECONDS
@@ -23,11 +25,13 @@ jobs=$(($(nproc) + 3))
 # time from nothing. The benchmarks are built by their own command (see the README).
 common=(-DCMAKE_BUILD_TYPE=Debug -DBOLARIS_BENCH=OFF -DBOLARIS_TEST_DEBUG_INFO=OFF -DBOLARIS_UNITY=ON)
 
-phase "plain build"
-configure "$root/build-test" "${common[@]}" "-DCMAKE_CXX_FLAGS_DEBUG="
-cmake --build "$root/build-test" -j"$(nproc)"
-phase "plain tests"
-(cd "$root/build-test" && ctest --output-on-failure -j"$jobs")
+if [ "${BOLARIS_TEST_PLAIN:-0}" = 1 ]; then
+  phase "plain build"
+  configure "$root/build-test" "${common[@]}" "-DCMAKE_CXX_FLAGS_DEBUG="
+  cmake --build "$root/build-test" -j"$(nproc)"
+  phase "plain tests"
+  (cd "$root/build-test" && ctest --output-on-failure -j"$jobs")
+fi
 
 phase "sanitizer build"
 configure "$root/build-asan" "${common[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DBOLARIS_SANITIZE=ON

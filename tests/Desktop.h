@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkipOrFail.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMargins>
@@ -118,6 +120,12 @@ class Desktop {
             .section(QLatin1Char('#'), 1)
             .trimmed()
             .toULongLong(nullptr, 16);
+    }
+
+    // Whether the window is still there and mapped.
+    bool viewable(qulonglong id) const {
+        return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)})
+            .contains(QLatin1String("IsViewable"));
     }
 
     // The window manager's frame around the client area: left, top, right, bottom.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SkipOrFail.h"
 #include "dataset/Dataset.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ private:
 
 #define SKIP_WITHOUT_DISK(disk)                                                                                        \
     if (!(disk).mounted())                                                                                             \
-    QSKIP("a small disk needs root to mount")
+    SKIP_OR_FAIL("a small disk needs root to mount")
 
 } // namespace bolaris::test
 

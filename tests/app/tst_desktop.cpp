@@ -85,11 +85,11 @@ class TestDesktop : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         if (!haveDesktopTools())
-            QSKIP("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
+            SKIP_OR_FAIL("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
         m_desktop = std::make_unique<Desktop>();
         m_desktop->setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/desktop"));
         if (!m_desktop->start())
-            QSKIP("no X server with a window manager could be started here");
+            SKIP_OR_FAIL("no X server with a window manager could be started here");
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -100,15 +100,15 @@ class TestDesktop : public QObject {
         auto program = startProgram(work.path());
         const qulonglong main = m_desktop->window(kMainTitle);
         QVERIFY(main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->frameCorner(main), QPoint(0, 0), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->frameCorner(main), QPoint(0, 0), 30000);
         QCOMPARE(m_desktop->client(main).width(), 810);
         QVERIFY(m_desktop->frame(main).top() > 0); // a title bar above the client area
 
         issue(main, QStringLiteral("1"), QStringLiteral("3"), 299); // "1/3 por folha com grade"
         const qulonglong preview = m_desktop->window(kPreviewTitle);
         QVERIFY(preview);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->frameCorner(preview), QPoint(0, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->frameCorner(preview), QPoint(0, 0), 30000);
         m_desktop->screenshot(QStringLiteral("preview"));
 
         m_desktop->close(main);
@@ -124,14 +124,15 @@ class TestDesktop : public QObject {
         auto program = startProgram(work.path());
         const qulonglong main = m_desktop->window(kMainTitle);
         QVERIFY(main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 30000);
         issue(main, QStringLiteral("1"), QStringLiteral("2000"), 299); // 6,000 pages
         const qulonglong preview = m_desktop->window(kPreviewTitle);
         QVERIFY(preview);
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 30000);
         m_desktop->key(QStringLiteral("ctrl+s")); // "Salvar"
-        QVERIFY(m_desktop->window(QStringLiteral("^Salvar$")));
-        QTest::qWait(300);
+        const qulonglong dialog = m_desktop->window(QStringLiteral("^Salvar$"), 30000);
+        QVERIFY(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), dialog, 30000);
         m_desktop->key(QStringLiteral("ctrl+a"));
         m_desktop->type(QDir(out.path()).filePath(QStringLiteral("cartelas.pdf")));
         m_desktop->screenshot(QStringLiteral("save-dialog"));
@@ -165,7 +166,7 @@ class TestDesktop : public QObject {
         auto program = startProgram(work.path());
         const qulonglong main = m_desktop->window(kMainTitle);
         QVERIFY(main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 30000);
         const int menu = m_desktop->client(main).height() - 551;
         validate(main, menu, QStringLiteral("Z"), QStringLiteral("7"));
         QVERIFY(m_desktop->window(QStringLiteral("^Número da série a emitir$")));
@@ -203,7 +204,7 @@ class TestDesktop : public QObject {
         m_desktop->key(QStringLiteral("space"));
         QTest::qWait(300);
         m_desktop->key(QStringLiteral("space"));
-        QTRY_COMPARE_WITH_TIMEOUT(balls(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(balls(), 3, 30000);
         m_desktop->close(main);
         QVERIFY(program->waitForFinished(15000));
     }
@@ -215,21 +216,21 @@ class TestDesktop : public QObject {
         auto program = startProgram(work.path());
         const qulonglong main = framedMainWindow();
         QVERIFY(main);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(main).width(), 810, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(main).width(), 810, 30000);
         QTest::qWait(500);
         const auto state = [&] {
             return m_desktop->run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(main),
                                                             QStringLiteral("WM_STATE")});
         };
         m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(main)});
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QLatin1String("Iconic")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QLatin1String("Iconic")), 30000);
         m_desktop->screenshot(QStringLiteral("second-start-1-minimised"));
 
         auto second = startProgram(work.path());
         QVERIFY(second->waitForFinished(15000));
         QCOMPARE(second->exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QLatin1String("Normal")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), main, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QLatin1String("Normal")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), main, 30000);
         QTest::qWait(300);
         m_desktop->screenshot(QStringLiteral("second-start-2-shown"));
         QCOMPARE(program->state(), QProcess::Running);
@@ -245,7 +246,7 @@ class TestDesktop : public QObject {
         Desktop small;
         small.setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/desktop"));
         if (!small.start(QStringLiteral("1024x768x24")))
-            QSKIP("no second X server could be started here");
+            SKIP_OR_FAIL("no second X server could be started here");
         QTemporaryDir work;
         QProcess program;
         QProcessEnvironment env = small.environment();
@@ -262,8 +263,8 @@ class TestDesktop : public QObject {
         program.start(QStringLiteral(BOLARIS_APP), {});
         const qulonglong main = small.window(kMainTitle);
         QVERIFY(main);
-        QTRY_COMPARE_WITH_TIMEOUT(small.client(main).width(), 810, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!small.frame(main).isNull(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(small.client(main).width(), 810, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!small.frame(main).isNull(), 30000);
         const QRect client = small.client(main);
         const int menu = client.height() - 551;
         // The column of buttons, check boxes and report, and the board, on the screen.
@@ -278,7 +279,7 @@ class TestDesktop : public QObject {
         const auto inFront = [&] { return small.stacking().indexOf(display) > small.stacking().indexOf(main); };
         QVERIFY(inFront());
         // Placed again once the window manager has framed it: a loaded machine takes a while.
-        QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(column), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(column), 30000);
         QVERIFY(small.outer(display).width() > 600); // left of the controls, the largest room
         QCOMPARE(small.active(), main);
         QTest::qWait(1000);
@@ -290,7 +291,7 @@ class TestDesktop : public QObject {
         QCOMPARE(small.active(), main);
 
         small.click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual": the board is clicked now
-        QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(board), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(board), 30000);
         QVERIFY(!small.outer(display).intersects(column));
         QTest::qWait(300);
         small.screenshot(QStringLiteral("display-one-screen-2-manual"));
@@ -322,23 +323,23 @@ class TestDesktop : public QObject {
         issue(main, QStringLiteral("1"), QStringLiteral("3"), 100); // "3 por folha"
         const qulonglong preview = m_desktop->window(kPreviewTitle);
         QVERIFY(preview);
-        QTest::qWait(500);
         const auto save = [&](const QString &typed, const QString &shot) {
-            // The keys go to the preview once the last dialog has gone and
-            // the window manager has given it the keyboard back (which a
-            // loaded machine takes its time over). The last save may still
-            // be finishing after its file is there: the preview ignores
-            // Ctrl+S until it has, so the key is pressed until "Salvar" opens.
-            QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 15000);
+            // Ctrl+S goes to the preview once the window manager has given it
+            // the keyboard back (a loaded machine takes its time over that).
+            // The preview ignores Ctrl+S while the last save is finishing
+            // after its file is there, so the key is pressed again, but only
+            // once "Salvar" has had ample time to open.
+            QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 30000);
             qulonglong dialog = 0;
-            for (int tries = 0; tries < 5 && !dialog; ++tries) {
+            for (int tries = 0; tries < 3 && !dialog; ++tries) {
                 m_desktop->key(QStringLiteral("ctrl+s"));
-                dialog = m_desktop->window(QStringLiteral("^Salvar$"), 3000);
+                dialog = m_desktop->window(QStringLiteral("^Salvar$"), 20000);
             }
             if (!dialog)
                 m_desktop->screenshot(QStringLiteral("save-dialog-missing")); // what was there instead
             QVERIFY(dialog);
-            QTest::qWait(500);
+            // What is typed goes to the dialog once it has the keyboard.
+            QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), dialog, 30000);
             if (!shot.isEmpty())
                 m_desktop->screenshot(shot);
             if (!typed.isEmpty()) {
@@ -346,15 +347,14 @@ class TestDesktop : public QObject {
                 m_desktop->type(typed);
             }
             m_desktop->key(QStringLiteral("Return"));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->viewable(dialog), 30000);
         };
         save({}, QStringLiteral("save-dialog-documents"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h.filePath(QStringLiteral("Documentos/cartelas.pdf"))), 15000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h.filePath(QStringLiteral("Documentos/cartelas.pdf"))), 30000);
         save(QDir(elsewhere.path()).filePath(QStringLiteral("folhas.pdf")), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("folhas.pdf"))), 15000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("folhas.pdf"))), 30000);
         save({}, QStringLiteral("save-dialog-remembered"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("cartelas.pdf"))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("cartelas.pdf"))), 30000);
         QVERIFY(!QFileInfo::exists(h.filePath(QStringLiteral(".local/share/bolaris/cartelas.pdf"))));
         m_desktop->close(main);
         QVERIFY(program.waitForFinished(15000));
@@ -428,7 +428,7 @@ class TestDesktop : public QObject {
         auto program = startProgram(work.path());
         const qulonglong main = m_desktop->window(kMainTitle);
         QVERIFY(main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(main).isNull(), 30000);
         const int menu = m_desktop->client(main).height() - 551;
         validate(main, menu, QStringLiteral("A"), QStringLiteral("1-2000")); // all of series A sold
         QTest::qWait(1500);

@@ -80,8 +80,8 @@ private:
         program.start(QStringLiteral(BOLARIS_APP), {});
         m_main = m_desktop->window(kMainTitle);
         QVERIFY(m_main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(m_main).isNull(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(m_main).width(), 810, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(m_main).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(m_main).width(), 810, 30000);
         m_menu = m_desktop->client(m_main).height() - 551;
     }
 
@@ -90,13 +90,13 @@ private Q_SLOTS:
     {
         installFontSubstitutes();
         if (!haveDesktopTools())
-            QSKIP("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
+            SKIP_OR_FAIL("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
         if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-            QSKIP("needs pdfinfo (poppler-utils, installed by scripts/deps.sh)");
+            SKIP_OR_FAIL("needs pdfinfo (poppler-utils, installed by scripts/deps.sh)");
         m_desktop = std::make_unique<Desktop>();
         m_desktop->setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/evening"));
         if (!m_desktop->start())
-            QSKIP("no X server with a window manager could be started here");
+            SKIP_OR_FAIL("no X server with a window manager could be started here");
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -127,19 +127,22 @@ private Q_SLOTS:
         click(kIssue, 227, 384); // "Emite"
         const qulonglong preview = m_desktop->window(QStringLiteral("^Visualiza"));
         QVERIFY2(preview, "no preview came");
-        QTest::qWait(500);
+        // Keys go to the preview, then to the dialog, once each has the keyboard.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 30000);
         shot(QStringLiteral("03-preview"));
         const QString pdf = QDir(out.path()).filePath(QStringLiteral("cartelas-B.pdf"));
         m_desktop->key(QStringLiteral("ctrl+s"));
-        QVERIFY(m_desktop->window(QStringLiteral("^Salvar$")));
-        QTest::qWait(300);
+        const qulonglong dialog = m_desktop->window(QStringLiteral("^Salvar$"), 30000);
+        QVERIFY(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), dialog, 30000);
         m_desktop->key(QStringLiteral("ctrl+a"));
         m_desktop->type(pdf);
         m_desktop->key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pdf), 30000);
-        QTest::qWait(500);
+        // The preview does not close while its save is finishing.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), preview, 30000);
         m_desktop->close(preview);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->window(QStringLiteral("^Visualiza"), 100), 0ULL, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->window(QStringLiteral("^Visualiza"), 100), 0ULL, 30000);
         click(kIssue, 423, 384); // "Sai"
 
         // Validate B 1-250, and ticket 7 came back.
@@ -214,10 +217,13 @@ private Q_SLOTS:
         shot(QStringLiteral("06-card-check"));
         click(kDraw, 648 + 60, 480 + 12); // "Sai da conferência"
         click(kDraw, 682 + 48, 128 + 12); // "Sair"
-        QTest::qWait(500);
+        const qulonglong question = m_desktop->window(QStringLiteral("^Sorteio$"), 30000);
+        QVERIFY2(question, "no question before the draw ends");
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), question, 30000);
         shot(QStringLiteral("07a-end-the-draw"));
         m_desktop->key(QStringLiteral("alt+s")); // "Sim": the draw ends
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->viewable(question), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), m_main, 30000);
 
         // Export cards 1 to 10 of series B for mail merge.
         menu(293); // "Opções da cartela"
@@ -233,7 +239,7 @@ private Q_SLOTS:
         m_desktop->type(QStringLiteral("10"));
         shot(QStringLiteral("07b-export-panel"));
         click(kExport, 133, 315); // "Gera"
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("CARTGRAF.CSV"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("CARTGRAF.CSV"))), 30000);
         QTest::qWait(300);
         shot(QStringLiteral("08-after-export"));
 
@@ -304,7 +310,7 @@ private Q_SLOTS:
         click(kDraw, 416 + 6, 490 + 8); // "linha"
         click(kDraw, 680 + 7 + 48, 6 + 73 + 13); // "Sorteio eletrônico"
         drawBalls(12);
-        QTRY_COMPARE_WITH_TIMEOUT(balls(), 12, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(balls(), 12, 30000);
         shot(QStringLiteral("10-before-the-kill"));
         ::kill(pid_t(program.processId()), SIGKILL);
         QVERIFY(program.waitForFinished(10000));
@@ -318,12 +324,12 @@ private Q_SLOTS:
         QTest::qWait(500);
         shot(QStringLiteral("12-draw-resumed"));
         drawBalls(5);
-        QTRY_COMPARE_WITH_TIMEOUT(balls(), 17, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(balls(), 17, 30000);
         click(kDraw, 681 + 48, 98 + 12); // "Encerra o sorteio"
         QTest::qWait(800);
         shot(QStringLiteral("13-end-the-draw"));
         m_desktop->key(QStringLiteral("alt+s"));
-        QTRY_VERIFY_WITH_TIMEOUT(!LoggedDraw::read(dir, 1)->end.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoggedDraw::read(dir, 1)->end.isEmpty(), 30000);
 
         // The minutes, from the button of the prizes window.
         const qulonglong prizes = m_desktop->window(QStringLiteral("^Prêmios do sorteio$"));

@@ -1,3 +1,4 @@
+#include "SkipOrFail.h"
 #include "app/QtTranslations.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ class TestTranslations : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         if (installQtTranslations(*QCoreApplication::instance()) == 0)
-            QSKIP("Qt's translations are not installed (qt6-translations-l10n)");
+            SKIP_OR_FAIL("Qt's translations are not installed (qt6-translations-l10n)");
     }
 
     void questionButtons() {

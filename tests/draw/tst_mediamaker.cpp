@@ -173,7 +173,7 @@ private Q_SLOTS:
     void voicesOfEveryBall()
     {
         if (MediaMaker::speechProgram().isEmpty())
-            QSKIP("espeak-ng is not installed");
+            SKIP_OR_FAIL("espeak-ng is not installed");
         QTemporaryDir dir;
         const auto result = MediaMaker::make(dir.path(), MediaMaker::Sounds);
         QCOMPARE(result.status, MediaMaker::Result::Done);
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void voicesAreBrazilian()
     {
         if (MediaMaker::speechProgram().isEmpty())
-            QSKIP("espeak-ng is not installed");
+            SKIP_OR_FAIL("espeak-ng is not installed");
         QTemporaryDir dir;
         QCOMPARE(MediaMaker::make(dir.path(), MediaMaker::Sounds).status, MediaMaker::Result::Done);
         for (int ball : {16, 17, 19}) {
@@ -236,7 +236,7 @@ private Q_SLOTS:
     void existingFiles()
     {
         if (MediaMaker::speechProgram().isEmpty())
-            QSKIP("espeak-ng is not installed");
+            SKIP_OR_FAIL("espeak-ng is not installed");
         QTemporaryDir dir, elsewhere;
         const auto path = [&](const QString &name) { return QDir(dir.path()).filePath(name); };
         QImage own(40, 30, QImage::Format_RGB32);

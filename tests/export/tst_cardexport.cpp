@@ -1,3 +1,4 @@
+#include "SkipOrFail.h"
 #include "ExportFixture.h"
 #include "dataset/DatasetFile.h"
 
@@ -355,7 +356,7 @@ private Q_SLOTS:
         } else {
             mount = std::make_unique<ScratchMount>(how.startsWith(QLatin1String("full")) ? how.mid(5).toInt() : 64);
             if (!mount->mounted())
-                QSKIP("needs a tmpfs mount (root)");
+                SKIP_OR_FAIL("needs a tmpfs mount (root)");
             dir = mount->path();
             test::writeBytes(QDir(dir).filePath(QStringLiteral("CARTGRAF.CSV")), "old file\r\n");
             test::writeBytes(QDir(dir).filePath(QStringLiteral("cartgraf.cds")), "old table");

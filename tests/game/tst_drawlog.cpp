@@ -114,7 +114,7 @@ private Q_SLOTS:
     void readingBesideTheWriterLosesNothing()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-            QSKIP("needs sqlite3 (scripts/deps.sh installs it)");
+            SKIP_OR_FAIL("needs sqlite3 (scripts/deps.sh installs it)");
         QTemporaryDir dir;
         DrawLogWriter log(dir.path());
         QVERIFY(log.startDraw(DrawMode::Manual));

@@ -196,7 +196,7 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo::exists(file), page);
             const Run man = bolaris::test::runProgram(QStringLiteral("man"), {"--warnings", "-E", "UTF-8", "-l", "-Tutf8", file});
             if (man.status == 127 || (man.status != 0 && man.err.contains(QStringLiteral("not found"))))
-                QSKIP("man is not installed");
+                SKIP_OR_FAIL("man is not installed");
             QVERIFY2(man.status == 0 && man.err.isEmpty(), qPrintable(man.err));
             // The text without its bold and underlined letters' marks.
             const QString text = QString(man.out).remove(QRegularExpression(QStringLiteral(".\b|\x1b\\[[0-9;]*m")));
@@ -228,7 +228,7 @@ private Q_SLOTS:
     {
         const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
         if (lintian.isEmpty())
-            QSKIP("lintian is not installed");
+            SKIP_OR_FAIL("lintian is not installed");
         const Run run = bolaris::test::runProgram(lintian, {"--no-cfg", "--fail-on", "none", m_deb});
         QStringList findings;
         for (const QString &line : (run.out + run.err).split(QLatin1Char('\n')))

@@ -1,3 +1,4 @@
+#include "SkipOrFail.h"
 #include "issue/IssueFixture.h"
 #include "report/PreviewWindow.h"
 
@@ -204,7 +205,7 @@ private Q_SLOTS:
     void printsThroughCups()
     {
         if (!QPrinterInfo::availablePrinterNames().contains(QStringLiteral("BolarisPDF")))
-            QSKIP("no CUPS queue BolarisPDF on this machine");
+            SKIP_OR_FAIL("no CUPS queue BolarisPDF on this machine");
         test::IssueFixture f;
         QVERIFY(f.build(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("4")));
         const PreviewJob job = f.issue.prepareModel(PrintModel::Check4, QStringLiteral("A"), f.forms.forms());

@@ -50,7 +50,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (serverBase().isEmpty())
-            QSKIP("no PostgreSQL test server: its binaries are not installed in /usr/lib/postgresql/15/bin");
+            SKIP_OR_FAIL("no PostgreSQL test server: its binaries are not installed in /usr/lib/postgresql/15/bin");
         installFontSubstitutes();
         QVERIFY(adminExec("DROP DATABASE IF EXISTS bolaris_desk WITH (FORCE)"));
         QVERIFY(adminExec("CREATE DATABASE bolaris_desk"));

@@ -139,7 +139,7 @@ private Q_SLOTS:
     void init()
     {
         if (serverBase().isEmpty())
-            QSKIP("no PostgreSQL test server: its binaries are not installed in /usr/lib/postgresql/15/bin");
+            SKIP_OR_FAIL("no PostgreSQL test server: its binaries are not installed in /usr/lib/postgresql/15/bin");
         QCOMPARE(admin(QStringLiteral("postgres"), "DROP DATABASE IF EXISTS bolaris_test WITH (FORCE)"), QByteArray());
         QCOMPARE(admin(QStringLiteral("postgres"), "CREATE DATABASE bolaris_test"), QByteArray());
     }
@@ -463,7 +463,7 @@ private Q_SLOTS:
         {
             test::SmallDisk disk(1024);
             if (!disk.mounted())
-                QSKIP("needs a tmpfs mount (root)");
+                SKIP_OR_FAIL("needs a tmpfs mount (root)");
             QFile::setPermissions(disk.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                    QFile::ReadOther | QFile::ExeOther);
             QVERIFY(QDir().mkpath(disk.file("ts")));

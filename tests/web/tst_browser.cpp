@@ -76,13 +76,13 @@ private Q_SLOTS:
     {
         m_chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
         if (m_chromium.isEmpty())
-            QSKIP("needs chromium (installed by scripts/deps.sh)");
+            SKIP_OR_FAIL("needs chromium (installed by scripts/deps.sh)");
         if (!haveDesktopTools())
-            QSKIP("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
+            SKIP_OR_FAIL("needs Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (scripts/deps.sh installs them)");
         m_desktop = std::make_unique<Desktop>();
         m_desktop->setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/web"));
         if (!m_desktop->start())
-            QSKIP("no X server with a window manager could be started here");
+            SKIP_OR_FAIL("no X server with a window manager could be started here");
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -100,19 +100,19 @@ private Q_SLOTS:
         program.start(QStringLiteral(BOLARIS_APP), {});
         m_main = m_desktop->window(kMainTitle);
         QVERIFY(m_main);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(m_main).isNull(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(m_main).width(), 810, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->frame(m_main).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->client(m_main).width(), 810, 30000);
         m_menu = m_desktop->client(m_main).height() - 551;
 
         m_desktop->click(m_main, 370, m_menu / 2); // "Sorteio"
         QVERIFY(get(port, "/estado").isEmpty()); // nothing served before the box is ticked
         click(681 + 6, 231 + 8);                  // "Celulares"
-        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").startsWith("HTTP/1.1 200"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").startsWith("HTTP/1.1 200"), 30000);
         click(680 + 7 + 48, 6 + 43 + 13); // "Sorteio manual"
         const QList<int> drawn{7, 45, 90, 12};
         for (int ball : drawn)
             click(5 + kColumnLefts[(ball - 1) % 10] + 32, 3 + kRowTops[(ball - 1) / 10] + 20);
-        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"pedras\":[7,45,90,12]"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"pedras\":[7,45,90,12]"), 30000);
         m_desktop->screenshot(QStringLiteral("01-draw-panel"));
         click(681 + 6, 208 + 8); // "Telão": the address and its QR code on the players' display
         QTest::qWait(1500);
@@ -137,13 +137,13 @@ private Q_SLOTS:
 
         // Ball 12 taken back: the page says so, never showing it as the last ball drawn.
         click(5 + kColumnLefts[1] + 32, 3 + kRowTops[1] + 20);
-        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"ultimaRetirada\":true"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"ultimaRetirada\":true"), 30000);
         QVERIFY(get(port, "/estado").contains("\"sorteio\":1,")); // the draw log's number
         const QString after = QString::fromUtf8(
             chromium({QStringLiteral("--dump-dom"), QStringLiteral("--virtual-time-budget=3000")}, url));
         QVERIFY2(after.contains(QStringLiteral("<h1 id=\"ultimaTitulo\">PEDRA RETIRADA</h1>")), qPrintable(after.mid(after.indexOf("<aside"), 300)));
         click(5 + kColumnLefts[1] + 32, 3 + kRowTops[1] + 20); // drawn again
-        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"pedras\":[7,45,90,12]"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"pedras\":[7,45,90,12]"), 30000);
 
         // The phone and TV layouts, and a player's card.
         const QString dir = QStringLiteral(BOLARIS_ARTIFACTS "/web");
