@@ -115,7 +115,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(get(port, "/estado").contains("\"pedras\":[7,45,90,12]"), 30000);
         m_desktop->screenshot(QStringLiteral("01-draw-panel"));
         click(681 + 6, 208 + 8); // "Telão": the address and its QR code on the players' display
-        QTest::qWait(1500);
+        const qulonglong display = m_desktop->window(QStringLiteral("Telão$"), 30000);
+        QVERIFY(display);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop->viewable(display), 30000);
         m_desktop->screenshot(QStringLiteral("02-players-display"));
 
         const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
