@@ -335,8 +335,12 @@ class TestDesktop : public QObject {
                 m_desktop->key(QStringLiteral("ctrl+s"));
                 dialog = m_desktop->window(QStringLiteral("^Salvar$"), 20000);
             }
-            if (!dialog)
+            if (!dialog) {
                 m_desktop->screenshot(QStringLiteral("save-dialog-missing")); // what was there instead
+                // and what the program said, should it have ended
+                qWarning() << "program" << program.state() << program.exitCode()
+                           << program.readAllStandardError().right(3000);
+            }
             QVERIFY(dialog);
             // What is typed goes to the dialog once it has the keyboard.
             QTRY_COMPARE_WITH_TIMEOUT(m_desktop->active(), dialog, 30000);
