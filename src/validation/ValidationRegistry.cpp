@@ -45,9 +45,9 @@ void defineValiC(Dataset &d)
 
 using Kind = DatasetError::Kind;
 
-[[noreturn]] void damaged(const Dataset &d, const QString &what)
+[[noreturn]] void damaged(const Dataset &d, const QString &what, const QString &portuguese)
 {
-    throw DatasetError(QStringLiteral("%1: %2").arg(d.fileName(), what), Kind::Damaged);
+    throw DatasetError(QStringLiteral("%1: %2").arg(d.fileName(), what), Kind::Damaged, portuguese);
 }
 
 bool isInteger(const QVariant &v) { return v.typeId() == QMetaType::Int; }
@@ -65,7 +65,9 @@ void checkFields(const Dataset &loaded, void (*define)(Dataset &))
         same = have[i].name.compare(want[i].name, Qt::CaseInsensitive) == 0 && have[i].type == want[i].type
                && have[i].size == want[i].size && have[i].required == want[i].required;
     if (!same)
-        damaged(loaded, QStringLiteral("its fields are not the registry's fields"));
+        damaged(loaded, QStringLiteral("its fields are not the registry's fields"),
+                QStringLiteral("Os campos do arquivo %1 não são os do registro.")
+                    .arg(QFileInfo(loaded.filePath()).fileName()));
 }
 
 constexpr int kListed = 20;
@@ -300,8 +302,10 @@ ValidationRegistry::Opened ValidationRegistry::open(bool readOnly, Damage damage
         const QString &name = fileNames[i];
         if (whole(i)) {
             english << found[i].failure->message();
-            portuguese << QStringLiteral("o arquivo %1 não é um arquivo de registro (%2)")
-                              .arg(name, found[i].failure->forOperator());
+            QString why = found[i].failure->forOperator();
+            if (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            portuguese << why;
         } else if (rows(i)) {
             english << QStringLiteral("%1: %2").arg(name, listed(found[i].unsound.english, QStringLiteral("%1 more")));
             portuguese << QStringLiteral("no arquivo %1, %2").arg(name, listed(found[i].unsound.portuguese,
@@ -386,9 +390,8 @@ ValidationRegistry::Opened ValidationRegistry::open(bool readOnly, Damage damage
         const QString &name = fileNames[i];
         const QString kept = QLatin1Char('"') + name + suffix + QLatin1Char('"');
         if (whole(i)) {
-            told << QStringLiteral("O arquivo %1 não é um arquivo de registro (%2) e foi guardado como %3; ele "
-                                   "recomeça vazio.")
-                        .arg(name, found[i].failure->forOperator(), kept);
+            told << QStringLiteral("%1 Ele foi guardado como %2 e recomeça vazio.")
+                        .arg(found[i].failure->forOperator(), kept);
             unread << (tickets ? QStringLiteral("nenhum cartão devolvido de %1 pôde ser lido").arg(name)
                                : QStringLiteral("nenhuma cartela validada de %1 pôde ser lida").arg(name));
         } else if (rows(i)) {

@@ -399,7 +399,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         QTest::newRow("returned ticket of series Z")
             << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('Z', 45, 8)") << "registro 2 (série 'Z'";
-        QTest::newRow("no registry file") << "Cartoes.cds" << QByteArray() << "não é um arquivo de registro";
+        QTest::newRow("no registry file") << "Cartoes.cds" << QByteArray() << "não é um arquivo do Bolaris";
+        QTest::newRow("the cards' fields") << "Cartoes.cds" << QByteArray("copy Validadas.cds")
+                                           << "Os campos do arquivo Cartoes.cds não são os do registro";
     }
     void toolRefusesAnUnsoundRegistry()
     {
@@ -411,6 +413,8 @@ private Q_SLOTS:
         const QString path = QDir(dir.path()).filePath(target);
         if (sql.isEmpty())
             test::writeBytes(path, "not a registry");
+        else if (sql.startsWith("copy "))
+            test::writeBytes(path, test::readBytes(QDir(dir.path()).filePath(QString::fromLatin1(sql.mid(5)))));
         else
             runSql(path, sql);
         const QByteArray vali = test::readBytes(file(dir, "Validadas.cds"));
