@@ -647,6 +647,7 @@ std::vector<std::pair<int, bool>> ServerRegistry::toggleCards(const QString &ser
 
 std::vector<int> ServerRegistry::soldCards(const QString &serie, int first, int last)
 {
+    const Writing entry(m_writing); // the first step of a range entry: a failure registers nothing
     const Result r = must("sold_cards", {serie.toUtf8(), number(first), number(last)});
     std::vector<int> cards;
     cards.reserve(size_t(r.rows()));

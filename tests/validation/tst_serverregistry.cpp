@@ -380,8 +380,12 @@ private Q_SLOTS:
         QCOMPARE(desk.SaiEnter("E", "1", prompter).outcome, ValidationRegistry::Outcome::Done);
 
         serverControl("pause");
+        prompter.shown.clear();
         QCOMPARE(desk.SaiEnter("E", "2-40", prompter).outcome, ValidationRegistry::Outcome::Refused);
-        QVERIFY(prompter.shown.last().text.contains(QStringLiteral("não pode ser alcançado")));
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY2(prompter.shown[0].text.contains(QStringLiteral("não pode ser alcançado"))
+                     && prompter.shown[0].text.contains(QStringLiteral("Nada foi registrado")),
+                 qPrintable(prompter.shown[0].text));
         QCOMPARE(desk.SaiEnterC("E", "1", prompter), ValidationRegistry::Outcome::Refused);
         QCOMPARE(desk.TableVali().recordCount(), 1);
         QCOMPARE(desk.TableValiC().recordCount(), 0);
