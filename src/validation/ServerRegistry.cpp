@@ -116,7 +116,6 @@ const Statement kStatements[] = {
      " SELECT numero, 1 FROM added UNION ALL SELECT numero, 0 FROM gone ORDER BY 1"},
     {"sold_cards",
      "SELECT numero FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer ORDER BY numero"},
-    {"count_cards", "SELECT count(*) FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer"},
     {"add_ticket", "INSERT INTO cartoes (serie, cartao, cartela) VALUES ($1, $2::integer, $3::integer)"},
     {"remove_ticket", "DELETE FROM cartoes WHERE serie = $1 AND cartao = $2::integer"},
     {"clear", "DELETE FROM validadas"},
@@ -617,11 +616,6 @@ bool ServerRegistry::removeCard(const QString &serie, int card)
     if (!r.ok())
         failWith(r);
     return r.affected() > 0;
-}
-
-int ServerRegistry::countCards(const QString &serie, int first, int last)
-{
-    return int(must("count_cards", {serie.toUtf8(), number(first), number(last)}).integer(0, 0));
 }
 
 std::vector<std::pair<int, bool>> ServerRegistry::toggleCards(const QString &serie, int first, int last,

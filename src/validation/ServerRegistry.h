@@ -61,8 +61,6 @@ public:
     bool addCard(const QString &serie, int card);
     // Removes the card and its returned tickets; false when it was not there.
     bool removeCard(const QString &serie, int card);
-    // How many cards of first..last are validated.
-    int countCards(const QString &serie, int first, int last);
     // Toggles every card of first..last: returns each card handled and
     // whether it was added (true) or removed with its tickets (false).
     // Without removeValidated only the cards not validated are added.
