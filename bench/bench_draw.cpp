@@ -40,7 +40,7 @@ namespace {
 // The main window showing the Draw panel in an electronic draw.
 struct Hall {
     QTemporaryDir dir;
-    SilentPrompter prompter;
+    SilentPrompter prompter{true}; // nothing is sold here: the draw's start asks, and goes on
     NoSound quiet;
     SeededBallSource source{2024};
     std::unique_ptr<TFormMenu> window;

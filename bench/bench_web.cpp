@@ -372,7 +372,7 @@ constexpr int kWarmUpFrames = 20;
 // Phones on the live feed of the real main window in an electronic draw.
 struct Hall {
     QTemporaryDir dir;
-    SilentPrompter prompter;
+    SilentPrompter prompter{true}; // nothing is sold here: the draw's start asks, and goes on
     NoSound quiet;
     SeededBallSource source{2024};
     std::unique_ptr<TFormMenu> window;

@@ -162,9 +162,8 @@ void CardCheckPanel::EditConfKeyPress(QChar key)
         m_tickets[size_t(i)]->setText(QStringLiteral("Cartão %1").arg(TicketNumber(n, i + 1)));
     for (QLabel *label : m_tickets)
         label->adjustSize();
-    showClaim(letter, n);
-
     const std::string_view text = m_cards.card(letter, n);
+    showClaim(letter, n, IsReadableCard(text));
     if (!IsReadableCard(text)) {
         m_prompter.inform(QStringLiteral("Verificar cartela"),
                           QStringLiteral("A cartela %1 da série %2 não está no arquivo de cartelas (\"compl22.cds\") "
@@ -191,14 +190,14 @@ void CardCheckPanel::EditConfKeyPress(QChar key)
     }
 }
 
-void CardCheckPanel::showClaim(char series, int card)
+void CardCheckPanel::showClaim(char series, int card, bool inCardFile)
 {
     if (!m_claimDraw)
         return;
     const ClaimDraw draw = m_claimDraw();
-    const CardClaim claim = CardClaim::of(series, card, draw.competing, draw.prizes);
+    const CardClaim claim = CardClaim::of(series, card, draw, inCardFile);
     m_status->setText(claim.status());
-    ui::setTextColour(m_status, claim.competes ? kCompetes : ui::clRed);
+    ui::setTextColour(m_status, claim.canWin() ? kCompetes : ui::clRed);
     m_status->setFixedHeight(m_status->heightForWidth(kStatus.width()));
     m_claimContext->setText(draw.caption());
     m_claimContext->setFixedHeight(m_claimContext->heightForWidth(kStatus.width()));

@@ -41,7 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void showClaim(char series, int card);
+    void showClaim(char series, int card, bool inCardFile);
 
     const CartelaTable &m_cards;
     const DrawState &m_draw;

@@ -174,8 +174,7 @@ DrawPanel::DrawPanel(QWidget *parent, DrawState &state, ValidationRegistry &regi
         connect(watch, &RegistryWatch::connectionLost, this, &DrawPanel::registryLost);
         connect(watch, &RegistryWatch::reconnected, this, [this] {
             m_serverNotice->hide();
-            if (isVisible())
-                showCompeting();
+            showCompeting();
         });
     }
 }
@@ -254,6 +253,13 @@ void DrawPanel::buildControls()
     m_serverNotice->hide();
     connect(m_concorCaption, &ClickLabel::clicked, this, &DrawPanel::LabelConcorClick);
     connect(m_concor, &ClickLabel::clicked, this, &DrawPanel::LabelConcorClick);
+    // Beside it while the draw log cannot be written; the cause in its tool tip.
+    m_logNotice = label(this, QStringLiteral("LabelGravacao"), QStringLiteral("Registro do sorteio não gravado"), 278,
+                        498, sansFont(11, Bold));
+    m_logNotice->setFixedSize(136, 32);
+    m_logNotice->setWordWrap(true);
+    setTextColour(m_logNotice, clRed);
+    m_logNotice->hide();
     m_nextDraw = label(this, QStringLiteral("LabelProximo"), QString(), 11, 519, font());
     m_nextDraw->setToolTip(QStringLiteral("Cartelas validadas durante este sorteio: concorrem a partir do próximo."));
     m_nextDraw->hide();
@@ -393,23 +399,17 @@ bool DrawPanel::registryReadable()
 void DrawPanel::ButtonManualClick(const QString &pressedName)
 {
     const bool electronic = pressedName == QLatin1String("ButtonEletronico");
-    if (m_state.mode() != DrawMode::Idle)
-        m_log->endDraw();
     // A registry on a server that has not been read since the start is as unreadable as a busy file.
     const bool readable = registryReadable() && m_registry.access() != ValidationRegistry::Access::Unavailable;
-    if (!readable)
-        m_prompter.inform(QStringLiteral("Sorteio"),
-                          QStringLiteral("O registro de validação não pôde ser lido: nenhuma cartela concorre neste "
-                                         "sorteio e nenhum vencedor será anunciado.\n\n%1")
-                              .arg(m_registry.refusal()),
-                          MessageIcon::Error);
-    m_state.start(electronic ? DrawMode::Electronic : DrawMode::Manual);
     // What competes is what the registry holds now; later entries count from the next draw.
-    m_game->newDraw(CompetingSet::fromRegistry(m_registry.TableVali(), m_registry.TableValiC()));
-    m_logTold = false;
-    m_serverNotice->hide();
-    if (m_registry.watch() && m_registry.watch()->isLost())
-        registryLost(m_registry.watch()->lastFailure());
+    CompetingSet competing = CompetingSet::fromRegistry(m_registry.TableVali(), m_registry.TableValiC());
+    if (!confirmStart(readable, competing))
+        return;
+    if (m_state.mode() != DrawMode::Idle)
+        m_log->endDraw();
+    m_state.start(electronic ? DrawMode::Electronic : DrawMode::Manual);
+    m_game->newDraw(std::move(competing));
+    showServerState();
     m_lastBall = 0;
     m_banner.clear();
     m_scanWinners.clear();
@@ -443,6 +443,35 @@ void DrawPanel::showRunning(DrawMode mode)
     }
 }
 
+bool DrawPanel::confirmStart(bool readable, const CompetingSet &competing)
+{
+    const QString caption = QStringLiteral("Sorteio");
+    const QString anyway = QStringLiteral("\n\nInicia o sorteio mesmo assim?");
+    if (!m_registry.unread().isEmpty()) {
+        if (!m_prompter.ask(caption, m_registry.unread() + anyway, false))
+            return false;
+        m_registry.acknowledgeUnread();
+    }
+    if (competing.competingTickets() > 0)
+        return true;
+    const QString nobody =
+        readable ? QStringLiteral("Nenhum cartão concorre neste sorteio: o registro de validação não tem cartela "
+                                  "validada com cartão a concorrer, e nenhum vencedor será anunciado.")
+                 : QStringLiteral("O registro de validação não pôde ser lido: nenhuma cartela concorre neste sorteio "
+                                  "e nenhum vencedor será anunciado.\n\n%1")
+                       .arg(m_registry.refusal());
+    return m_prompter.ask(caption, nobody + anyway, false);
+}
+
+void DrawPanel::showServerState()
+{
+    RegistryWatch *watch = m_registry.watch();
+    if (watch && watch->isLost())
+        registryLost(watch->lastFailure());
+    else
+        m_serverNotice->hide();
+}
+
 bool DrawPanel::confirmEnd()
 {
     if (m_state.mode() == DrawMode::Idle || m_state.DrawnCount() == 0)
@@ -463,7 +492,7 @@ void DrawPanel::showCompeting()
         CompetingSet::fromRegistry(m_registry.TableVali(), m_registry.TableValiC()));
     m_nextDraw->setText(QStringLiteral("+%1 para o próximo").arg(sold));
     m_nextDraw->adjustSize();
-    m_nextDraw->setVisible(sold > 0 && !m_serverNotice->isVisible());
+    m_nextDraw->setVisible(sold > 0 && m_serverNotice->isHidden());
 }
 
 void DrawPanel::showPrizes()
@@ -531,8 +560,7 @@ bool DrawPanel::resume(int number)
         (!last.report.lines.isEmpty() || !last.report.winners.isEmpty() || !last.report.fewestLines.isEmpty()))
         m_log->scan(last.report);
     m_drawNumber = number;
-    m_logTold = false;
-    m_serverNotice->hide();
+    showServerState();
     m_cantos->setChecked(m_game->switches().cantos);
     m_linha->setChecked(m_game->switches().linha);
     m_2linhas->setChecked(m_game->switches().twoRows);
@@ -570,7 +598,6 @@ void DrawPanel::ButtonFimClick()
     if (m_state.mode() != DrawMode::Idle)
         m_log->endDraw();
     m_prizesWindow->setDrawRunning(false);
-    m_serverNotice->hide();
     m_lastBall = 0;
     m_banner.clear();
     m_scanWinners.clear();
@@ -580,6 +607,7 @@ void DrawPanel::ButtonFimClick()
     m_alea->hide();
     m_board->setEnabled(false);
     m_state.end();
+    showServerState();
     showCounters();
     m_memo->clear();
     m_order->setText(m_state.orderText());
@@ -1004,18 +1032,19 @@ void DrawPanel::logStatus(const QString &failure, const QString &notice)
 {
     if (!notice.isEmpty())
         m_prompter.inform(QStringLiteral("Registro dos sorteios"), notice, MessageIcon::Information);
+    // Told on the panel, not in a message box: a box would take the ball
+    // clicks made before its OK. It stays until the log is written again.
     if (failure.isEmpty()) {
-        m_logTold = false; // written again: a new failure is told again
+        m_logNotice->hide();
         return;
     }
-    if (m_logTold)
-        return;
-    m_logTold = true;
-    m_prompter.inform(QStringLiteral("Registro dos sorteios"),
-                      QStringLiteral("O registro deste sorteio (%1) não pode ser gravado. %2\n\nO sorteio continua "
-                                     "normalmente; o registro será gravado assim que for possível.")
-                          .arg(QLatin1String(DrawLog::kFileName), failure),
-                      MessageIcon::Error);
+    const QString told = QStringLiteral("O registro dos sorteios (%1) não pôde ser gravado: %2\n\nO sorteio continua "
+                                        "normalmente. As pedras ainda não gravadas são guardadas na memória e "
+                                        "gravadas quando o disco permitir; este aviso some quando forem gravadas.")
+                             .arg(QLatin1String(DrawLog::kFileName), failure);
+    m_logNotice->setToolTip(told);
+    m_logNotice->setAccessibleDescription(told);
+    m_logNotice->show();
 }
 
 void DrawPanel::drainLog() { m_log->drain(); }
@@ -1024,12 +1053,12 @@ void DrawPanel::registryLost(const QString &why)
 {
     // Told on the panel, not in a message box: a box would take the ball
     // clicks made before its OK.
-    if (m_state.mode() == DrawMode::Idle)
-        return;
-    const QString told = QStringLiteral("%1\n\nO sorteio continua normalmente: o que concorre foi fixado no início do "
-                                        "sorteio. Vendas feitas agora em outras mesas valem a partir do próximo "
-                                        "sorteio.")
-                             .arg(why);
+    const QString told =
+        m_state.mode() == DrawMode::Idle
+            ? QStringLiteral("%1\n\nUm sorteio iniciado agora usa o registro como foi lido por último.").arg(why)
+            : QStringLiteral("%1\n\nO sorteio continua normalmente: o que concorre foi fixado no início do "
+                             "sorteio. Vendas feitas agora em outras mesas valem a partir do próximo sorteio.")
+                  .arg(why);
     m_serverNotice->setToolTip(told);
     m_serverNotice->setAccessibleDescription(told);
     m_serverNotice->show();

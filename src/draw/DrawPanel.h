@@ -28,6 +28,7 @@ class DrawLog;
 class PlayersDisplay;
 struct ScanReport;
 class CartelaTable;
+class CompetingSet;
 class ClickLabel;
 class FewestPointsTable;
 class GameStep;
@@ -79,8 +80,8 @@ public:
     bool ballEventRunning() const { return m_running; }
     // Waits until the draw log has written every event so far (tests).
     void drainLog();
-    // The registry's server was lost during a draw: said on the panel, why in
-    // its tool tip, until the server is back or the draw ends.
+    // The registry's server was lost: said on the panel, why in its tool tip,
+    // until the server is back.
     void registryLost(const QString &why);
     // The players' display while "Telão" is ticked, else null.
     PlayersDisplay *playersDisplay() const;
@@ -110,6 +111,9 @@ public:
     void CheckWinners();
     // "Encerra o sorteio" and "Sair" during a draw with balls drawn: true to end it.
     bool confirmEnd();
+    // Before a draw starts: what the registry could not read, and a draw in
+    // which no ticket competes, are asked about ("Não" is the default).
+    bool confirmStart(bool readable, const CompetingSet &competing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -150,6 +154,8 @@ private:
     // The draw panel's controls as a draw running in mode shows them.
     void showRunning(DrawMode mode);
     void showFeedAddress();
+    // "Servidor fora do ar" while the registry's server is lost.
+    void showServerState();
     // Tells a failure of the draw log once per draw; the game goes on.
     void logStatus(const QString &failure, const QString &notice);
     void logBall(const BallEvent &event);
@@ -181,7 +187,6 @@ private:
     std::deque<std::function<void()>> m_held;
     bool m_concorBlack = false; // the count's labels start in the system's text colour
     std::unique_ptr<DrawLog> m_log;
-    bool m_logTold = false; // a failure of the log was told in this draw
     std::unique_ptr<PlayersDisplay> m_display;
     int m_lastBall = 0;
     bool m_lastTakenBack = false;
@@ -201,6 +206,7 @@ private:
     ClickLabel *m_concor = nullptr;
     QLabel *m_nextDraw = nullptr;
     QLabel *m_serverNotice = nullptr;
+    QLabel *m_logNotice = nullptr;
     QLabel *m_drawnCount = nullptr;
     QLabel *m_remaining = nullptr;
     QCheckBox *m_cantos = nullptr;

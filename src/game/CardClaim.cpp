@@ -15,6 +15,7 @@ ClaimDraw ClaimDraw::of(const GameStep &game, const DrawState &state, const Data
     draw.when = state.mode() == DrawMode::Idle ? When::Ended : When::Running;
     draw.competing = game.competing();
     draw.prizes = game.prizes();
+    draw.registryNow = CompetingSet::fromRegistry(vali, valiC);
     return draw;
 }
 
@@ -49,6 +50,14 @@ CardClaim CardClaim::of(char series, int card, const CompetingSet &competing, co
     return claim;
 }
 
+CardClaim CardClaim::of(char series, int card, const ClaimDraw &draw, bool inCardFile)
+{
+    CardClaim claim = of(series, card, draw.competing, draw.prizes);
+    claim.soldSince = !claim.competes && draw.registryNow && draw.registryNow->validated(series, card);
+    claim.inCardFile = inCardFile;
+    return claim;
+}
+
 QStringList CardClaim::Ticket::prizeTexts() const
 {
     QStringList texts;
@@ -59,7 +68,14 @@ QStringList CardClaim::Ticket::prizeTexts() const
 
 QString CardClaim::status() const
 {
-    return competes ? QStringLiteral("VALIDADA — concorre") : QStringLiteral("NÃO VALIDADA — não concorre");
+    if (competes && !inCardFile)
+        return QStringLiteral("VALIDADA, mas a cartela não está no arquivo de cartelas: o sorteio não a confere e ela "
+                              "não pode ganhar");
+    if (competes)
+        return QStringLiteral("VALIDADA — concorre");
+    if (soldSince)
+        return QStringLiteral("vendida após o início — concorre no próximo sorteio");
+    return QStringLiteral("NÃO VALIDADA — não concorre");
 }
 
 QString CardClaim::prizeText(const PrizeWon &prize)

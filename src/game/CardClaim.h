@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace bolaris {
 
@@ -24,6 +25,9 @@ struct ClaimDraw {
     When when = When::Registry;
     CompetingSet competing;
     QList<PrizeWon> prizes;
+    // The registry as it stands now, once a draw has started: a card
+    // validated there but not in the draw's set was sold after its start.
+    std::optional<CompetingSet> registryNow;
 
     // The Draw panel's draw: its game step's set and prizes once a draw has
     // started in this run, else the registry.
@@ -43,13 +47,20 @@ struct CardClaim {
     };
     char series = 'A';
     int card = 0;
-    bool competes = false; // the card is validated in the draw's set
+    bool competes = false;   // the card is validated in the draw's set
+    bool soldSince = false;  // not in the draw's set, but validated in the registry now
+    bool inCardFile = true;  // the card store has the card: the draw's check can see it
     std::array<Ticket, 6> tickets;
 
     static CardClaim of(char series, int card, const CompetingSet &competing, const QList<PrizeWon> &prizes);
+    static CardClaim of(char series, int card, const ClaimDraw &draw, bool inCardFile);
 
-    // "VALIDADA — concorre" or "NÃO VALIDADA — não concorre".
+    // "VALIDADA — concorre", "NÃO VALIDADA — não concorre", "vendida após o
+    // início — concorre no próximo sorteio", or for a validated card the
+    // card file lacks, that the draw cannot check it.
     QString status() const;
+    // Whether the card can win in the draw: validated in it and in the card file.
+    bool canWin() const { return competes && inCardFile; }
     static QString returnedMark() { return QStringLiteral("DEVOLVIDO"); }
     // "LINHA na 23ª pedra (45)": the prize, the ball's place in the draw and its number.
     static QString prizeText(const PrizeWon &prize);

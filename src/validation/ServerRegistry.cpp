@@ -106,7 +106,16 @@ const Statement kStatements[] = {
     {"add_cards",
      "INSERT INTO validadas (serie, numero) SELECT $1, g FROM generate_series($2::integer, $3::integer) g"
      " WHERE g NOT IN (SELECT numero FROM validadas WHERE serie = $1) RETURNING numero, 1"},
-    {"count_cards", "SELECT count(*) FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer"},
+    {"enter_range",
+     "WITH gone AS (DELETE FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer"
+     " AND numero = ANY($4::integer[]) RETURNING numero),"
+     " added AS (INSERT INTO validadas (serie, numero) SELECT $1, g FROM generate_series($2::integer, $3::integer) g"
+     " WHERE g <> ALL($4::integer[])"
+     " AND g NOT IN (SELECT numero FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer)"
+     " RETURNING numero)"
+     " SELECT numero, 1 FROM added UNION ALL SELECT numero, 0 FROM gone ORDER BY 1"},
+    {"sold_cards",
+     "SELECT numero FROM validadas WHERE serie = $1 AND numero BETWEEN $2::integer AND $3::integer ORDER BY numero"},
     {"add_ticket", "INSERT INTO cartoes (serie, cartao, cartela) VALUES ($1, $2::integer, $3::integer)"},
     {"remove_ticket", "DELETE FROM cartoes WHERE serie = $1 AND cartao = $2::integer"},
     {"clear", "DELETE FROM validadas"},
@@ -609,11 +618,6 @@ bool ServerRegistry::removeCard(const QString &serie, int card)
     return r.affected() > 0;
 }
 
-int ServerRegistry::countCards(const QString &serie, int first, int last)
-{
-    return int(must("count_cards", {serie.toUtf8(), number(first), number(last)}).integer(0, 0));
-}
-
 std::vector<std::pair<int, bool>> ServerRegistry::toggleCards(const QString &serie, int first, int last,
                                                              bool removeValidated)
 {
@@ -624,6 +628,41 @@ std::vector<std::pair<int, bool>> ServerRegistry::toggleCards(const QString &ser
             must(step, {});
         const Result r = must(removeValidated ? "toggle_cards" : "add_cards",
                               {serie.toUtf8(), number(first), number(last)});
+        for (int i = 0; i < r.rows(); ++i)
+            handled.emplace_back(r.integer(i, 0), r.integer(i, 1) == 1);
+        must("commit", {});
+    } catch (...) {
+        if (m_conn)
+            run("rollback", {});
+        throw;
+    }
+    return handled;
+}
+
+std::vector<int> ServerRegistry::soldCards(const QString &serie, int first, int last)
+{
+    const Writing entry(m_writing); // the first step of a range entry: a failure registers nothing
+    const Result r = must("sold_cards", {serie.toUtf8(), number(first), number(last)});
+    std::vector<int> cards;
+    cards.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        cards.push_back(r.integer(i, 0));
+    return cards;
+}
+
+std::vector<std::pair<int, bool>> ServerRegistry::enterRange(const QString &serie, int first, int last,
+                                                            const std::vector<int> &remove)
+{
+    const Writing entry(m_writing);
+    QByteArray list = "{";
+    for (int card : remove)
+        list += (list.size() > 1 ? "," : "") + QByteArray::number(card);
+    list += '}';
+    std::vector<std::pair<int, bool>> handled;
+    try {
+        for (const char *step : {"begin", "lock_cards"})
+            must(step, {});
+        const Result r = must("enter_range", {serie.toUtf8(), number(first), number(last), list});
         for (int i = 0; i < r.rows(); ++i)
             handled.emplace_back(r.integer(i, 0), r.integer(i, 1) == 1);
         must("commit", {});

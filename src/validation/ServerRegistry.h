@@ -61,13 +61,20 @@ public:
     bool addCard(const QString &serie, int card);
     // Removes the card and its returned tickets; false when it was not there.
     bool removeCard(const QString &serie, int card);
-    // How many cards of first..last are validated.
-    int countCards(const QString &serie, int first, int last);
     // Toggles every card of first..last: returns each card handled and
     // whether it was added (true) or removed with its tickets (false).
     // Without removeValidated only the cards not validated are added.
     std::vector<std::pair<int, bool>> toggleCards(const QString &serie, int first, int last,
                                                   bool removeValidated = true);
+    // The validated cards of first..last, ascending.
+    std::vector<int> soldCards(const QString &serie, int first, int last);
+    // Enters the range in one transaction: adds every card of first..last
+    // that is neither validated now nor in remove, and removes (with their
+    // tickets) the cards of remove that are still validated; a card validated
+    // since remove was read stays. Returns each card handled and whether it
+    // was added (true) or removed (false).
+    std::vector<std::pair<int, bool>> enterRange(const QString &serie, int first, int last,
+                                                 const std::vector<int> &remove);
     enum class TicketResult { Added, AlreadyThere, CardMissing };
     TicketResult addTicket(const QString &serie, int ticket);
     bool removeTicket(const QString &serie, int ticket);

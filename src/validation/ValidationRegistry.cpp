@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace bolaris {
 
@@ -43,16 +45,16 @@ void defineValiC(Dataset &d)
 
 using Kind = DatasetError::Kind;
 
-[[noreturn]] void damaged(const Dataset &d, const QString &what)
+[[noreturn]] void damaged(const Dataset &d, const QString &what, const QString &portuguese)
 {
-    throw DatasetError(QStringLiteral("%1: %2").arg(d.fileName(), what), Kind::Damaged);
+    throw DatasetError(QStringLiteral("%1: %2").arg(d.fileName(), what), Kind::Damaged, portuguese);
 }
 
 bool isInteger(const QVariant &v) { return v.typeId() == QMetaType::Int; }
 
-// A registry file must have exactly the registry's fields, and every record
-// must keep the registry's rules; a file that does not is damaged.
-void checkContent(const Dataset &loaded, void (*define)(Dataset &))
+// A registry file must have exactly the registry's fields; a file that does
+// not is no registry file at all.
+void checkFields(const Dataset &loaded, void (*define)(Dataset &))
 {
     Dataset expected;
     define(expected);
@@ -63,8 +65,38 @@ void checkContent(const Dataset &loaded, void (*define)(Dataset &))
         same = have[i].name.compare(want[i].name, Qt::CaseInsensitive) == 0 && have[i].type == want[i].type
                && have[i].size == want[i].size && have[i].required == want[i].required;
     if (!same)
-        damaged(loaded, QStringLiteral("its fields are not the registry's fields"));
-    const bool tickets = want.size() == 3;
+        damaged(loaded, QStringLiteral("its fields are not the registry's fields"),
+                QStringLiteral("Os campos do arquivo %1 não são os do registro.")
+                    .arg(QFileInfo(loaded.filePath()).fileName()));
+}
+
+constexpr int kListed = 20;
+
+QString listed(QStringList items, const QString &more)
+{
+    const qsizetype rest = items.size() - kListed;
+    if (rest > 0)
+        items = items.mid(0, kListed) << more.arg(rest);
+    return items.join(QStringLiteral(", "));
+}
+
+// The records of a file that break the registry's rules, and those that
+// repeat a key (the first of a key is kept).
+struct Unsound {
+    std::vector<int> rows; // positions in the file's order, ascending
+    QStringList english;
+    QStringList portuguese;
+    bool lost = false; // a record that is not a mere repetition: what it held cannot be known
+};
+
+Unsound unsoundRecords(const Dataset &loaded)
+{
+    const bool tickets = loaded.fieldDefs().size() == 3;
+    const QStringList labels = tickets ? QStringList{QStringLiteral("série"), QStringLiteral("cartão"),
+                                                     QStringLiteral("cartela")}
+                                       : QStringList{QStringLiteral("série"), QStringLiteral("cartela")};
+    Unsound found;
+    QSet<QString> keys;
     for (int r = 0; r < loaded.recordCount(); ++r) {
         const Row &row = loaded.rowAt(r);
         const QString serie = row[0].typeId() == QMetaType::QString ? row[0].toString() : QString();
@@ -76,15 +108,32 @@ void checkContent(const Dataset &loaded, void (*define)(Dataset &))
         else
             numbersOk = numbersOk && row[1].toInt() >= 1 && row[1].toInt() <= kTicketsPerSeries && isInteger(row[2])
                         && row[2].toInt() == CardOfTicket(row[1].toInt());
-        if (!serieOk || !numbersOk) {
-            QStringList values;
-            for (const QVariant &v : row)
-                values << (v.isNull() ? QStringLiteral("null") : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-            damaged(loaded, QStringLiteral("record %1 (%2) breaks the registry's rules")
-                                .arg(r + 1)
-                                .arg(values.join(QStringLiteral(", "))));
+        bool repeated = false;
+        if (serieOk && numbersOk) {
+            const QString key = serie + QLatin1Char('-') + QString::number(row[1].toInt());
+            repeated = keys.contains(key);
+            keys.insert(key);
+            if (!repeated)
+                continue;
         }
+        found.rows.push_back(r);
+        found.lost = found.lost || !repeated;
+        QStringList english, portuguese;
+        for (size_t f = 0; f < row.size(); ++f) {
+            const QVariant &v = row[f];
+            const QString shown = v.isNull() ? QString() : QLatin1Char('\'') + v.toString().left(20) + QLatin1Char('\'');
+            english << (v.isNull() ? QStringLiteral("null") : shown);
+            portuguese << labels.value(qsizetype(f)) + QLatin1Char(' ') + (v.isNull() ? QStringLiteral("vazia") : shown);
+        }
+        found.english << QStringLiteral("record %1 (%2)%3")
+                             .arg(r + 1)
+                             .arg(english.join(QStringLiteral(", ")), repeated ? QStringLiteral(", repeated") : QString());
+        found.portuguese << QStringLiteral("registro %1 (%2)%3")
+                                .arg(r + 1)
+                                .arg(portuguese.join(QStringLiteral(", ")),
+                                     repeated ? QStringLiteral(", repetido") : QString());
     }
+    return found;
 }
 
 struct Part {
@@ -95,8 +144,14 @@ struct Part {
     const char *indexFields;
 };
 
-// Opens one registry file; nothing when it opened, else why it did not.
-std::optional<DatasetError> openPart(const Part &p, const QString &dir, bool readOnly)
+struct PartOpened {
+    std::optional<DatasetError> failure; // the file cannot be used now, or is no registry file (Damaged)
+    Unsound unsound;
+};
+
+// Opens one registry file and finds its unsound records; the dataset stays
+// in the file's order, without its index, until finishPart().
+PartOpened openPart(const Part &p, const QString &dir, bool readOnly)
 {
     Dataset &d = p.dataset;
     d.setDirectory(dir);
@@ -110,19 +165,62 @@ std::optional<DatasetError> openPart(const Part &p, const QString &dir, bool rea
     } catch (const DatasetError &e) {
         d.close();
         p.define(d); // the panels keep reading the registry's own fields, not the file's
-        return e;
+        return {e, {}};
     }
     // What the file holds is read: a fault in it is proven damage.
     try {
-        checkContent(d, p.define);
-        d.setIndexFieldNames(QLatin1String(p.indexFields));
-        d.addIndex(QLatin1String(p.indexName), QLatin1String(p.indexFields), Dataset::Primary | Dataset::Unique);
+        checkFields(d, p.define);
     } catch (const DatasetError &e) {
         d.close();
         p.define(d);
-        return DatasetError(e.message(), Kind::Damaged, e.forOperator());
+        return {DatasetError(e.message(), Kind::Damaged, e.forOperator()), {}};
     }
-    return std::nullopt;
+    return {std::nullopt, unsoundRecords(d)};
+}
+
+// Takes the unsound records out of the file (they were copied aside first)
+// and orders and indexes what stays.
+void finishPart(const Part &p, const Unsound &unsound)
+{
+    Dataset &d = p.dataset;
+    if (!unsound.rows.empty()) {
+        // Not the cascade: these records are no cards, and the other file is not read yet.
+        const std::function<void(Dataset &)> cascade = std::exchange(d.beforeDelete, nullptr);
+        try {
+            Dataset::Batch batch(d);
+            for (auto r = unsound.rows.rbegin(); r != unsound.rows.rend(); ++r) {
+                d.setRecNo(*r);
+                d.deleteRecord();
+            }
+            batch.commit();
+        } catch (...) {
+            d.beforeDelete = cascade;
+            throw;
+        }
+        d.beforeDelete = cascade;
+    }
+    d.setIndexFieldNames(QLatin1String(p.indexFields));
+    d.addIndex(QLatin1String(p.indexName), QLatin1String(p.indexFields), Dataset::Primary | Dataset::Unique);
+}
+
+// Copies a file whole, so that it is either complete or not there.
+bool copyWhole(const QString &from, const QString &to, DatasetError *failure)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *failure = DatasetError(QStringLiteral("%1 cannot be read to be kept aside (%2)").arg(from, in.errorString()),
+                                Kind::Unavailable,
+                                QStringLiteral("O arquivo %1 não pôde ser lido para ser guardado à parte.")
+                                    .arg(QFileInfo(from).fileName()));
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    AtomicFile out(to);
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.commit()) {
+        *failure = DatasetError(out.failure().english(), Kind::Unavailable, out.failure().portuguese());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -167,29 +265,189 @@ ValidationRegistry::Lock ValidationRegistry::lock()
     return app == QLatin1String("bolaris-cli") ? Lock::HeldByTool : Lock::HeldByProgram;
 }
 
-ValidationRegistry::Opened ValidationRegistry::open(bool readOnly)
+ValidationRegistry::Opened ValidationRegistry::open(bool readOnly, Damage damage)
 {
     m_refusal.clear();
     if (m_server)
         return openServer();
     const Part parts[] = {{m_vali, kValiFile, defineVali, "Validadas", "Serie;Numero"},
                           {m_valiC, kValiCFile, defineValiC, "Cartoes", "Serie;Cartao"}};
-    std::optional<DatasetError> failure;
-    for (const Part &p : parts) {
-        std::optional<DatasetError> e = openPart(p, m_dir, readOnly);
-        // A file that cannot be used now outweighs damage in the other: nothing is moved then.
-        if (e && (!failure || failure->kind() == Kind::Damaged))
-            failure = e;
+    PartOpened found[2];
+    for (int i = 0; i < 2; ++i) {
+        found[i] = openPart(parts[i], m_dir, readOnly);
+        // A file that cannot be used now outweighs damage in the other: nothing is set aside then.
+        if (found[i].failure && found[i].failure->kind() != Kind::Damaged) {
+            const DatasetError busy = *found[i].failure;
+            return unavailable(busy);
+        }
     }
-    if (!failure) {
+    // The files' names as they are on disk, before any is moved.
+    const QString fileNames[] = {QFileInfo(m_vali.filePath()).fileName(), QFileInfo(m_valiC.filePath()).fileName()};
+    const auto whole = [&](int i) { return found[i].failure.has_value(); };
+    const auto rows = [&](int i) { return !whole(i) && !found[i].unsound.rows.empty(); };
+    if (!whole(0) && !whole(1) && !rows(0) && !rows(1)) {
+        try {
+            for (int i = 0; i < 2; ++i)
+                finishPart(parts[i], {});
+        } catch (const DatasetError &e) {
+            return unavailable(e);
+        }
         m_access = readOnly ? Access::ReadOnly : Access::Writable;
-        return readOnly ? Opened{m_access, false, {}, {}} : removeOrphans();
+        return readOnly ? Opened{m_access, false, false, {}, {}} : removeOrphans();
     }
-    m_vali.close();
-    m_valiC.close();
-    if (failure->kind() != Kind::Damaged || readOnly)
-        return unavailable(*failure);
-    return moveAside(*failure);
+
+    // What is unsound, file by file, for the operator and the tool.
+    QStringList english, portuguese;
+    for (int i = 0; i < 2; ++i) {
+        const QString &name = fileNames[i];
+        if (whole(i)) {
+            english << found[i].failure->message();
+            QString why = found[i].failure->forOperator();
+            if (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            portuguese << why;
+        } else if (rows(i)) {
+            english << QStringLiteral("%1: %2").arg(name, listed(found[i].unsound.english, QStringLiteral("%1 more")));
+            portuguese << QStringLiteral("no arquivo %1, %2").arg(name, listed(found[i].unsound.portuguese,
+                                                                                QStringLiteral("mais %1")));
+        }
+    }
+    if (readOnly || damage == Damage::Refuse) {
+        m_vali.close();
+        m_valiC.close();
+        m_access = Access::Unavailable;
+        m_refusal = QStringLiteral("O registro de validação não pôde ser lido por inteiro: %1.\n\nNada foi alterado. "
+                                   "O Bolaris que abrir este registro para validar guarda à parte o que não pode "
+                                   "ser lido e mantém o resto.")
+                        .arg(portuguese.join(QStringLiteral("; ")));
+        return {m_access, false, true,
+                QStringLiteral("the validation registry cannot be read whole: %1; nothing was changed")
+                    .arg(english.join(QStringLiteral("; "))),
+                m_refusal};
+    }
+
+    // Kept aside first, under one stamp: a copy of a file that loses records,
+    // the file itself when it is no registry file. A sound file stays as it is.
+    QStringList names;
+    for (int i = 0; i < 2; ++i)
+        if (whole(i) || rows(i))
+            names << fileNames[i];
+    const QString suffix = asideSuffix(names);
+    const QDir dir(m_dir);
+    QStringList made, moved;
+    const auto undo = [&] {
+        for (const QString &name : moved)
+            QFile::rename(dir.filePath(name + suffix), dir.filePath(name));
+        for (const QString &name : made)
+            QFile::remove(dir.filePath(name + suffix));
+    };
+    for (int i = 0; i < 2; ++i) {
+        if (!rows(i))
+            continue;
+        const QString &name = fileNames[i];
+        DatasetError failure(QString{});
+        if (!copyWhole(dir.filePath(name), dir.filePath(name + suffix), &failure)) {
+            undo();
+            return unavailable(failure);
+        }
+        made << name;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!whole(i))
+            continue;
+        const QString &name = fileNames[i];
+        if (::rename(QFile::encodeName(dir.filePath(name)).constData(),
+                     QFile::encodeName(dir.filePath(name + suffix)).constData())
+            != 0) {
+            const int error = errno;
+            undo();
+            return unavailable(DatasetError(
+                QStringLiteral("%1 is damaged and could not be moved aside (%2)").arg(name, reasonEnglish(error)),
+                Kind::Unavailable,
+                QStringLiteral("O arquivo %1 está danificado e não pôde ser guardado com outro nome: %2.")
+                    .arg(name, reasonPortuguese(error))));
+        }
+        moved << name;
+    }
+    try {
+        for (int i = 0; i < 2; ++i) {
+            if (whole(i)) {
+                PartOpened fresh = openPart(parts[i], m_dir, false);
+                if (fresh.failure)
+                    throw *fresh.failure;
+            }
+            finishPart(parts[i], rows(i) ? found[i].unsound : Unsound{});
+        }
+    } catch (const DatasetError &e) {
+        return unavailable(e);
+    }
+    m_access = Access::Writable;
+
+    // What the operator is told, and what a draw must not start on unnoticed.
+    QStringList told, unread;
+    for (int i = 0; i < 2; ++i) {
+        const bool tickets = i == 1;
+        const QString &name = fileNames[i];
+        const QString kept = QLatin1Char('"') + name + suffix + QLatin1Char('"');
+        if (whole(i)) {
+            told << QStringLiteral("%1 Ele foi guardado como %2 e recomeça vazio.")
+                        .arg(found[i].failure->forOperator(), kept);
+            unread << (tickets ? QStringLiteral("nenhum cartão devolvido de %1 pôde ser lido").arg(name)
+                               : QStringLiteral("nenhuma cartela validada de %1 pôde ser lida").arg(name));
+        } else if (rows(i)) {
+            const QString records = listed(found[i].unsound.portuguese, QStringLiteral("mais %1"));
+            told << QStringLiteral("Estes registros do arquivo %1 não puderam ser lidos e foram retirados dele: %2. "
+                                   "Os demais foram mantidos; o arquivo como estava foi guardado como %3.")
+                        .arg(name, records, kept);
+            if (found[i].unsound.lost)
+                unread << QStringLiteral("em %1, %2").arg(name, records);
+        }
+    }
+    const bool ticketsLost = whole(1) || (rows(1) && found[1].unsound.lost);
+    const bool cardsLost = whole(0) || (rows(0) && found[0].unsound.lost);
+    if (cardsLost)
+        told << QStringLiteral("As cartelas que não puderam ser lidas não concorrem: confira as cartelas validadas "
+                               "e valide de novo as que faltarem.");
+    if (ticketsLost)
+        told << QStringLiteral("Os cartões devolvidos que não puderam ser lidos concorrem no sorteio se forem de "
+                               "cartela validada: confira os cartões devolvidos e digite de novo os que faltarem.");
+    if (!unread.isEmpty()) {
+        QString warning = QStringLiteral("Parte do registro de validação não pôde ser lida ao abrir o programa: %1.")
+                              .arg(unread.join(QStringLiteral("; ")));
+        if (ticketsLost)
+            warning += QStringLiteral(" Cartões devolvidos que não puderam ser lidos concorrem neste sorteio se "
+                                      "forem de cartela validada.");
+        if (cardsLost)
+            warning += QStringLiteral(" Cartelas validadas que não puderam ser lidas não concorrem.");
+        m_unread = warning;
+    }
+    // A returned ticket without its card is removed only when every card could be read.
+    Opened opened = cardsLost ? Opened{m_access, false, false, {}, {}} : removeOrphans();
+    if (opened.access != Access::Writable)
+        return opened;
+    QStringList asideNames;
+    for (const QString &name : names)
+        asideNames << QLatin1Char('"') + name + suffix + QLatin1Char('"');
+    opened.movedAside = true;
+    opened.damaged = true;
+    opened.english = QStringLiteral("unsound parts of the registry were set aside (%1); the files as they were are "
+                                    "kept as %2")
+                         .arg(english.join(QStringLiteral("; ")), asideNames.join(QStringLiteral(" and ")))
+                     + (opened.english.isEmpty() ? QString() : QStringLiteral("; ") + opened.english);
+    opened.portuguese = told.join(QLatin1Char(' '))
+                        + (opened.portuguese.isEmpty() ? QString() : QStringLiteral("\n\n") + opened.portuguese);
+    return opened;
+}
+
+QString ValidationRegistry::asideSuffix(const QStringList &names) const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString suffix = QStringLiteral(".danificado-") + stamp;
+    for (int n = 2; std::any_of(names.begin(), names.end(),
+                                [&](const QString &f) { return WorkDir::exists(m_dir, f + suffix); });
+         ++n)
+        suffix = QStringLiteral(".danificado-%1-%2").arg(stamp).arg(n);
+    return suffix;
 }
 
 ValidationRegistry::Opened ValidationRegistry::removeOrphans()
@@ -220,15 +478,8 @@ ValidationRegistry::Opened ValidationRegistry::removeOrphans()
         return unavailable(e);
     }
     if (english.isEmpty())
-        return {m_access, false, {}, {}};
-    constexpr int kListed = 20;
-    const auto listed = [](QStringList items, const QString &more) {
-        const qsizetype rest = items.size() - kListed;
-        if (rest > 0)
-            items = items.mid(0, kListed) << more.arg(rest);
-        return items.join(QStringLiteral(", "));
-    };
-    return {m_access, false,
+        return {m_access, false, false, {}, {}};
+    return {m_access, false, false,
             QStringLiteral("returned tickets of cards that are not validated were removed: %1")
                 .arg(listed(english, QStringLiteral("%1 more"))),
             QStringLiteral("Cartões devolvidos de cartelas que não estão validadas foram retirados do registro: %1.")
@@ -244,58 +495,23 @@ ValidationRegistry::Opened ValidationRegistry::unavailable(const DatasetError &e
                                "Resolva a causa (feche o programa que usa o arquivo ou corrija a permissão "
                                "ou o espaço em disco) e abra de novo a validação.")
                     .arg(error.forOperator());
-    return {m_access, false,
+    return {m_access, false, false,
             QStringLiteral("the validation registry cannot be used now: %1; nothing was changed").arg(error.message()),
             m_refusal};
 }
 
-ValidationRegistry::Opened ValidationRegistry::moveAside(const DatasetError &damage)
-{
-    // The two files are one registry: both go aside under one stamp, so no
-    // returned ticket outlives its card.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QStringList present;
-    for (const char *name : {kValiFile, kValiCFile})
-        if (WorkDir::exists(m_dir, QLatin1String(name)))
-            present << QFileInfo(WorkDir::resolve(m_dir, QLatin1String(name))).fileName();
-    QString suffix = QStringLiteral(".danificado-") + stamp;
-    for (int n = 2; std::any_of(present.begin(), present.end(),
-                                [&](const QString &f) { return WorkDir::exists(m_dir, f + suffix); });
-         ++n)
-        suffix = QStringLiteral(".danificado-%1-%2").arg(stamp).arg(n);
-    QStringList moved;
-    for (const QString &name : present) {
-        const QDir dir(m_dir);
-        if (::rename(QFile::encodeName(dir.filePath(name)).constData(),
-                     QFile::encodeName(dir.filePath(name + suffix)).constData())
-            != 0) {
-            const int error = errno;
-            for (const QString &back : moved)
-                QFile::rename(dir.filePath(back + suffix), dir.filePath(back));
-            return unavailable(DatasetError(
-                QStringLiteral("%1 is damaged and could not be moved aside (%2)").arg(name, reasonEnglish(error)),
-                Kind::Unavailable,
-                QStringLiteral("O arquivo %1 está danificado e não pôde ser guardado com outro nome: %2.")
-                    .arg(name, reasonPortuguese(error))));
-        }
-        moved << name;
-    }
-    const Opened fresh = open(false);
-    if (fresh.access != Access::Writable)
-        return fresh;
-    QStringList asideNames;
-    for (const QString &name : moved)
-        asideNames << QLatin1Char('"') + name + suffix + QLatin1Char('"');
-    return {m_access, true,
-            QStringLiteral("the registry files were damaged (%1); they were kept as %2 and the registry starts empty")
-                .arg(damage.message(), asideNames.join(QStringLiteral(" and "))),
-            QStringLiteral("O registro de validação estava danificado e foi guardado como %1. "
-                           "O registro começa vazio.\n\n(%2)")
-                .arg(asideNames.join(QStringLiteral(" e ")), damage.message())};
-}
-
 ValidationRegistry::Opened ValidationRegistry::openLocked(Lock lock)
 {
+    if (m_server) {
+        // A server that cannot be reached is told once, not again at every
+        // try: the program goes back to it by itself.
+        Opened opened = open(false);
+        if (!opened.portuguese.isEmpty() && opened.portuguese == m_toldLoss)
+            opened.portuguese.clear();
+        else
+            m_toldLoss = opened.portuguese;
+        return opened;
+    }
     if (lock == Lock::Taken)
         return open(false);
     Opened opened = open(true);
@@ -329,7 +545,7 @@ ValidationRegistry::Opened ValidationRegistry::openLocked(Lock lock)
 ValidationRegistry::Opened ValidationRegistry::reopen()
 {
     if (m_access == Access::Writable)
-        return {m_access, false, {}, {}};
+        return {m_access, false, false, {}, {}};
     m_vali.close();
     m_valiC.close();
     return openLocked(lock());
@@ -349,7 +565,10 @@ void ValidationRegistry::close()
 bool ValidationRegistry::writable(Prompter &prompter)
 {
     if (m_access != Access::Writable && reopen().access != Access::Writable) {
-        prompter.inform(kCaption, m_refusal, MessageIcon::Information);
+        const QString nothing = QStringLiteral("Nada foi registrado.");
+        prompter.inform(kCaption,
+                        m_server && !m_refusal.contains(nothing) ? m_refusal + QLatin1Char(' ') + nothing : m_refusal,
+                        MessageIcon::Information);
         return false;
     }
     return true;
@@ -405,8 +624,9 @@ ValidationRegistry::CardEntry ValidationRegistry::SaiEnter(const QString &series
         const int top = std::min(last, kCardsPerSeries);
         for (int n = first; n <= top; ++n)
             validated += m_vali.locate(kValiKey, {serie, n}) ? 1 : 0;
-        if (validated > 0 && validated < top - first + 1)
-            removeValidated = askRemoveFromRange(validated, prompter);
+        const bool all = validated == top - first + 1;
+        if (validated > 0 && (!all || m_rangeRemovalAsks))
+            removeValidated = askRemoveFromRange(validated, all, prompter);
     }
 
     // Returned tickets are committed before the cards they belong to.
@@ -475,11 +695,14 @@ ValidationRegistry::Outcome ValidationRegistry::SaiEnterC(const QString &seriesT
     return Outcome::Done;
 }
 
-bool ValidationRegistry::askRemoveFromRange(int validated, Prompter &prompter)
+bool ValidationRegistry::askRemoveFromRange(int validated, bool all, Prompter &prompter)
 {
-    return prompter.ask(
-        QStringLiteral("Exclusão de cartela"),
-        QStringLiteral("%1 cartelas deste intervalo já estão validadas. Exclui da validação?").arg(validated), false);
+    return prompter.ask(QStringLiteral("Exclusão de cartela"),
+                        (all ? QStringLiteral("Todas as %1 cartelas deste intervalo já estão validadas. Exclui da "
+                                              "validação?")
+                             : QStringLiteral("%1 cartelas deste intervalo já estão validadas. Exclui da validação?"))
+                            .arg(validated),
+                        false);
 }
 
 void ValidationRegistry::TableValiBeforeDelete(Dataset &vali)

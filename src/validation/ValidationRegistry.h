@@ -61,17 +61,33 @@ public:
     };
     struct Opened {
         Access access = Access::Closed;
-        bool movedAside = false; // damaged files were kept under new names; the registry starts empty
+        bool movedAside = false; // something unsound was kept aside under a new name (see open())
+        bool damaged = false;    // something could not be read: set aside, or the reason for Unavailable
         QString english;         // what happened, for the tool; empty when all went well
         QString portuguese;      // the same for the program's operator
     };
 
-    // Opens both datasets, creating empty ones for missing files. Files whose
-    // content is proven damaged are both moved aside with one stamp and both
-    // start empty; a file that only cannot be used now (busy, locked, not
-    // readable) leaves the registry unavailable and every file untouched.
-    // readOnly opens what exists without ever writing.
-    Opened open(bool readOnly = false);
+    // What open() does with what it finds unsound.
+    enum class Damage {
+        SetAside, // the program: keep the rest and carry on
+        Refuse,   // the tool: change nothing, and the registry is unavailable
+    };
+
+    // Opens both datasets, creating empty ones for missing files. A record
+    // that breaks the registry's rules (or repeats a key) is set aside: the
+    // file is first copied under a ".danificado-" name, then only those
+    // records leave it, and the others stay. A file that is not a registry
+    // file at all is moved aside alone and starts empty; the other file stays.
+    // A file that only cannot be used now (busy, locked, not readable) leaves
+    // the registry unavailable and every file untouched. readOnly opens what
+    // exists without ever writing; it, and Damage::Refuse, make anything
+    // unsound leave the registry unavailable.
+    Opened open(bool readOnly = false, Damage damage = Damage::SetAside);
+    // What could not be read when the registry was opened (cards or returned
+    // tickets set aside), for the operator, until acknowledged: a draw must
+    // not start on it unnoticed. Empty when all was read.
+    const QString &unread() const { return m_unread; }
+    void acknowledgeUnread() { m_unread.clear(); }
     // Opens according to the lock: writable when taken, read-only when
     // another program holds it or the folder cannot be written; the result
     // says which and why.
@@ -104,6 +120,11 @@ public:
     // "Inicializa a validação": true when the operator confirmed and all was removed.
     bool ButtonInivalClick(Prompter &prompter);
 
+    // Whether a range whose cards are all validated asks before removing them,
+    // as a single card does. A registry on a server always asks: another desk
+    // may just have entered the same range.
+    void setRangeRemovalAsks(bool ask) { m_rangeRemovalAsks = ask; }
+
     // The card box text split at its first hyphen into first and last card;
     // a part that is not an integer counts as 0.
     static std::pair<int, int> splitCardText(const QString &text);
@@ -114,15 +135,16 @@ public:
 private:
     // The series letter of the entry, or 0 after showing the series message.
     char seriesLetter(const QString &seriesText, Prompter &prompter) const;
-    // A range holding validated and not validated cards: whether its
-    // validated cards are removed (No keeps them and enters the others).
-    static bool askRemoveFromRange(int validated, Prompter &prompter);
+    // A range holding validated cards (all of it, or part): whether they are
+    // removed (No keeps them and enters the others).
+    static bool askRemoveFromRange(int validated, bool all, Prompter &prompter);
     void TableValiBeforeDelete(Dataset &vali);
     // False, with the message shown, when the registry takes no entries now.
     bool writable(Prompter &prompter);
     Opened unavailable(const DatasetError &error);
     Opened removeOrphans();
-    Opened moveAside(const DatasetError &damage);
+    // A name NAME.danificado-STAMP free for every file of names.
+    QString asideSuffix(const QStringList &names) const;
     Opened openServer();
     CardEntry serverCardEntry(const QString &serie, int first, int last, Prompter &prompter);
     Outcome serverTicketEntry(const QString &serie, int ticket, Prompter &prompter);
@@ -147,6 +169,9 @@ private:
     std::unique_ptr<RegistryWatch> m_watch;
     qint64 m_lastEntryAt = 0; // on the watch's clock
     bool m_following = true;
+    bool m_rangeRemovalAsks = false;
+    QString m_unread;
+    QString m_toldLoss; // the server's loss as last told on opening
 };
 
 } // namespace bolaris

@@ -55,10 +55,10 @@ ValidationRegistry::Opened ValidationRegistry::openServer()
         // The copy stays open and empty: it fills when the watch reads the server.
         m_access = Access::Unavailable;
         m_refusal = e.forOperator();
-        return {m_access, false, e.message(), m_refusal};
+        return {m_access, false, false, e.message(), m_refusal};
     }
     m_access = Access::Writable;
-    return {m_access, false, {}, {}};
+    return {m_access, false, false, {}, {}};
 }
 
 void ValidationRegistry::mirrorCard(const QString &serie, int card, bool present)
@@ -149,10 +149,12 @@ ValidationRegistry::CardEntry ValidationRegistry::serverCardEntry(const QString 
                 }
             }
         } else if (first <= top) {
-            const int validated = m_server->countCards(serie, first, top);
-            const bool removeValidated =
-                validated == 0 || validated == top - first + 1 || askRemoveFromRange(validated, prompter);
-            for (const auto &[card, added] : m_server->toggleCards(serie, first, top, removeValidated)) {
+            // Only what this desk saw as sold when it asked is removed: a card
+            // another desk sells meanwhile stays sold.
+            const std::vector<int> sold = m_server->soldCards(serie, first, top);
+            const bool remove =
+                !sold.empty() && askRemoveFromRange(int(sold.size()), int(sold.size()) == top - first + 1, prompter);
+            for (const auto &[card, added] : m_server->enterRange(serie, first, top, remove ? sold : std::vector<int>{})) {
                 mirrorCard(serie, card, added);
                 if (added)
                     lastAdded = std::max(lastAdded, card);

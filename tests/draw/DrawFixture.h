@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "app/UnitMenu.h"
 #include "game/BallSource.h"
+#include "game/CompetingSet.h"
 #include "draw/DrawPanel.h"
 #include "draw/MediaInstaller.h"
 #include "ui/SoundPlayer.h"
@@ -104,8 +105,24 @@ struct DrawFixture {
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
     }
     void enter() { menu("MenuSorteio"); }
-    void startElectronic() { click(QStringLiteral("ButtonEletronico")); }
-    void startManual() { click(QStringLiteral("ButtonManual")); }
+    // A draw in which no ticket competes is asked about first; the fixture's
+    // draws on an empty hall mean it: the question is answered Sim and not
+    // kept among the messages shown.
+    void startElectronic() { start(QStringLiteral("ButtonEletronico")); }
+    void startManual() { start(QStringLiteral("ButtonManual")); }
+    void start(const QString &button)
+    {
+        ValidationRegistry &registry = window->registry();
+        const bool nobody =
+            CompetingSet::fromRegistry(registry.TableVali(), registry.TableValiC()).competingTickets() == 0;
+        const qsizetype before = prompter.shown.size();
+        if (nobody)
+            prompter.answers.prepend(true);
+        click(button);
+        if (nobody && prompter.shown.size() > before && prompter.shown[before].text.startsWith(kNobodyCompetes))
+            prompter.shown.removeAt(before);
+    }
+    static constexpr QStringView kNobodyCompetes = u"Nenhum cartão concorre neste sorteio";
     // Draws a ball electronically: the value that picks it from the undrawn balls.
     void drawBall(int ball)
     {

@@ -194,15 +194,33 @@ private Q_SLOTS:
         QCOMPARE(c.window->focusWidget(), c.box("EditConf"));
     }
 
+    // A card the card file lacks is shown empty and said missing; sold, its
+    // claim says plainly that the draw cannot check it.
+    void cardNotInTheStore_data()
+    {
+        QTest::addColumn<bool>("sold");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("not sold") << false << "NÃO VALIDADA — não concorre";
+        QTest::newRow("sold") << true
+                              << "VALIDADA, mas a cartela não está no arquivo de cartelas: o sorteio não a confere e "
+                                 "ela não pode ganhar";
+    }
     void cardNotInTheStore()
     {
-        Check c;
+        QFETCH(bool, sold);
+        QFETCH(QString, status);
+        Check c([sold](const QString &dir) {
+            if (sold)
+                sell(dir, QStringLiteral("3"), {}, QStringLiteral("B"));
+        });
         c.look("B", "3");
         QCOMPARE(c.prompter.shown.size(), 1);
         QVERIFY(c.prompter.lastText().contains(QStringLiteral("série B")));
         QCOMPARE(c.ticketLabels().first(), QStringLiteral("Cartão 13"));
         for (int r = 1; r <= 18; ++r)
             QCOMPARE(c.row(r).count(QString()), 9);
+        QCOMPARE(c.text(QStringLiteral("LabelValidada")), status);
+        QCOMPARE(c.statusColour(), ui::clRed);
     }
 
     // A claim is settled in the draw: what competed when it started, its
@@ -237,7 +255,9 @@ private Q_SLOTS:
         QCOMPARE(c.prizes(), (QStringList{line, "", "", "", "", ""}));
         QCOMPARE(c.returnedMarks(), QList<int>{2});
         c.look("A", "3");
-        QCOMPARE(c.text(QStringLiteral("LabelValidada")), notCompeting); // counts from the next draw
+        const QString soldSince = QStringLiteral("vendida após o início — concorre no próximo sorteio");
+        QCOMPARE(c.text(QStringLiteral("LabelValidada")), soldSince);
+        QCOMPARE(c.statusColour(), ui::clRed);
         QCOMPARE(c.prizes(), QStringList(6, QString()));
 
         // Nothing the claim shows covers an item of the card check.
@@ -333,7 +353,7 @@ private Q_SLOTS:
                 QVERIFY2(r.out.contains(QStringLiteral("\nCartão 8  DEVOLVIDO\n")), qPrintable(r.out));
         }
         QCOMPARE(tool, panel);
-        QVERIFY(tool[2].startsWith(QStringLiteral("NÃO VALIDADA — não concorre|")));
+        QVERIFY(tool[2].startsWith(QStringLiteral("vendida após o início — concorre no próximo sorteio|")));
 
         // Without --draw, the log's last draw: A-3 competes in it.
         const Run last = runProgram(kCli, {"check-card", "--series", "A", "--card", "3", "--dir", dir});

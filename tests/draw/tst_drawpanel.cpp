@@ -212,6 +212,7 @@ private Q_SLOTS:
         DrawFixture f;
         f.enter();
         QCOMPARE(f.window->focusWidget(), f.get(QStringLiteral("ButtonManual")));
+        f.prompter.answers = {true}; // nothing is sold: the start asks first
         QTest::keyClick(f.get(QStringLiteral("ButtonEletronico")), Qt::Key(key));
         QCOMPARE(f.panel->state().mode(), DrawMode::Electronic);
         QCOMPARE(f.window->focusWidget(), f.get(QStringLiteral("ButtonAlea")));
@@ -723,47 +724,114 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.shown.size(), 1);
     }
 
-    // A log that stops being written is told once; written again and then
-    // stopped again, it is told again; closing says how many events were lost.
-    void logFailuresToldEachTime()
+    // A log that stops being written is told on the panel, never in a box
+    // that would take the ball clicks made before its OK; written again, the
+    // notice goes; closing says how many events were lost.
+    void logFailuresToldOnThePanel()
     {
         std::unique_ptr<test::SmallDisk> disk;
         DrawFixture f([&](const QString &dir) { disk = std::make_unique<test::SmallDisk>(dir, 2048); });
         SKIP_WITHOUT_DISK(*disk);
-        const auto told = [&f](const char *what) {
-            int n = 0;
-            for (const auto &m : f.prompter.shown)
-                n += m.text.contains(QString::fromUtf8(what));
-            return n;
-        };
         const auto ball = [&f](int n) {
             f.clickBall(n);
             f.panel->drainLog();
         };
+        auto *notice = f.get<QLabel>(QStringLiteral("LabelGravacao"));
         f.enter();
         f.startManual();
         ball(1);
-        QCOMPARE(told("não pode ser gravado"), 0);
+        QVERIFY(!notice->isVisible());
         disk->fillUp();
         ball(2);
-        QTRY_COMPARE(told("não pode ser gravado"), 1);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY2(notice->toolTip().contains(QStringLiteral("não pôde ser gravado")), qPrintable(notice->toolTip()));
         ball(3);
-        QTest::qWait(50);
-        QCOMPARE(told("não pode ser gravado"), 1);
+        QCOMPARE(f.panel->state().DrawnCount(), 3);
 
         QVERIFY(QFile::remove(disk->file(QStringLiteral("filler"))));
         ball(4);
-        QTest::qWait(50);
-        QCOMPARE(told("não pode ser gravado"), 1);
+        QTRY_VERIFY(!notice->isVisible());
         QCOMPARE(DrawLog::read(disk->path()).back().ball, 4); // what waited is written too
 
         disk->fillUp();
         ball(5);
-        QTRY_COMPARE(told("não pode ser gravado"), 2);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(f.prompter.shown.isEmpty());
         disk->fillUp(); // the room the failed log let go of
         f.window->close();
-        QCOMPARE(told("se perderam"), 1);
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QVERIFY(f.prompter.shown[0].text.contains(QStringLiteral("se perderam")));
         disk.reset(); // unmounted before the working folder is removed
+    }
+
+    // A draw in which no ticket competes starts only when the operator says
+    // so ("Não" is the default); a hall with a ticket in play starts at once.
+    void drawWithoutTicketsAsks_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QList<int>>("returned");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("nothing sold") << QString() << QList<int>{} << true;
+        QTest::newRow("every ticket returned") << "1" << QList<int>{1, 2, 3, 4, 5, 6} << true;
+        QTest::newRow("one ticket in play") << "1" << QList<int>{1, 2, 3, 4, 5} << false;
+    }
+    void drawWithoutTicketsAsks()
+    {
+        QFETCH(QString, cards);
+        QFETCH(QList<int>, returned);
+        QFETCH(bool, asked);
+        DrawFixture f([&](const QString &dir) {
+            if (!cards.isEmpty())
+                sell(dir, cards, returned);
+        });
+        f.enter();
+        f.prompter.shown.clear();
+        f.click(QStringLiteral("ButtonManual"));
+        QCOMPARE(f.prompter.shown.size(), asked ? 1 : 0);
+        QCOMPARE(f.panel->state().mode(), asked ? DrawMode::Idle : DrawMode::Manual);
+        if (!asked)
+            return;
+        QVERIFY(f.prompter.shown[0].question && !f.prompter.shown[0].defaultYes);
+        QVERIFY(f.shown(QStringLiteral("PanelTipo")));
+        f.prompter.answers = {true};
+        f.click(QStringLiteral("ButtonEletronico"));
+        QCOMPARE(f.panel->state().mode(), DrawMode::Electronic);
+    }
+
+    // Returned tickets that could not be read when the program opened would
+    // compete: the next draw asks first ("Não" by default) and starts once
+    // the operator has said Sim; later draws do not ask again.
+    void unreadReturnedTicketsAskBeforeADraw()
+    {
+        DrawFixture f([&](const QString &dir) {
+            sell(dir, QStringLiteral("1-2"), {8});
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(QDir(dir).filePath("Cartoes.cds")).constData(), &db);
+            sqlite3_exec(db, "INSERT INTO records VALUES('Z', 45, 8)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        QTRY_VERIFY(!f.prompter.shown.isEmpty()); // the window's start tells what was set aside
+        QVERIFY2(f.prompter.shown[0].text.contains(QStringLiteral("registro 2 (série 'Z'")),
+                 qPrintable(f.prompter.shown[0].text));
+        QCOMPARE(f.window->registry().TableValiC().recordCount(), 1);
+        f.prompter.shown.clear();
+        f.enter();
+        f.click(QStringLiteral("ButtonManual"));
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QVERIFY(f.prompter.shown[0].question && !f.prompter.shown[0].defaultYes);
+        QVERIFY2(f.prompter.shown[0].text.contains(QStringLiteral("registro 2 (série 'Z'"))
+                     && f.prompter.shown[0].text.contains(QStringLiteral("Cartões devolvidos")),
+                 qPrintable(f.prompter.shown[0].text));
+        QCOMPARE(f.panel->state().mode(), DrawMode::Idle);
+        f.prompter.answers = {true};
+        f.click(QStringLiteral("ButtonManual"));
+        QCOMPARE(f.panel->state().mode(), DrawMode::Manual);
+        QCOMPARE(f.text(QStringLiteral("LabelConcor")), QStringLiteral("2"));
+        f.click(QStringLiteral("ButtonFim"));
+        f.prompter.shown.clear();
+        f.startElectronic();
+        QVERIFY(f.prompter.shown.isEmpty());
+        QCOMPARE(f.panel->state().mode(), DrawMode::Electronic);
     }
 
     void competingCountHides()

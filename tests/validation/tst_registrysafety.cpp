@@ -149,9 +149,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input"); // the answers typed on the terminal
         const QStringList base = {"A,1", "A,2"};
         const QString overlap = QStringLiteral("1 cartelas deste intervalo já estão validadas. Exclui da validação?");
-        QTest::newRow("range of validated cards removes them")
-            << QStringList{"validate", "--series", "a", "--cards", "1-2"} << 0 << "" << QStringList{}
-            << QStringList{} << QByteArray();
+        const QString all = QStringLiteral("Todas as 2 cartelas deste intervalo já estão validadas. Exclui da validação?");
+        QTest::newRow("range of validated cards asks, no answer")
+            << QStringList{"validate", "--series", "a", "--cards", "1-2"} << 0 << all + " Não" << base
+            << QStringList{"A,9,2"} << QByteArray();
+        QTest::newRow("range of validated cards asks, --yes removes them")
+            << QStringList{"validate", "--series", "a", "--cards", "1-2", "--yes"} << 0 << all + " Sim"
+            << QStringList{} << QStringList{} << QByteArray();
         QTest::newRow("overlapping range asks, no answer")
             << QStringList{"validate", "--series", "a", "--cards", "2-3"} << 0 << overlap + " Não"
             << QStringList{"A,1", "A,2", "A,3"} << QStringList{"A,9,2"} << QByteArray();
@@ -278,37 +282,132 @@ private Q_SLOTS:
         QCOMPARE(rows(file(dir, "Cartoes.cds")), QStringList{"A,9,2"});
     }
 
-    // A file whose content breaks the registry's rules is damaged. Both files
-    // are one registry: they go aside together under one stamp and both start
-    // empty, so no returned ticket outlives its card; one message says so.
-    void damageMovesBothAside_data()
+    // What breaks the registry's rules is set aside, and only that: a bad
+    // record leaves its file (a copy of the file as it was is kept), a file
+    // that is no registry file is moved aside alone; every sound record and
+    // the other file stay. What could not be read is kept for the next draw
+    // to ask about, unless it was a mere repetition.
+    void unsoundPartsAreSetAside_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("sql");
-        QTest::newRow("not a database") << "Validadas.cds" << QByteArray();
-        QTest::newRow("series outside A-L") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('M', 5)");
-        QTest::newRow("empty series") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('', 5)");
-        QTest::newRow("null series") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES(NULL, 5)");
-        QTest::newRow("lower-case series") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('b', 5)");
-        QTest::newRow("card 0") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 0)");
-        QTest::newRow("card 2001") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 2001)");
-        QTest::newRow("card not a number") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 'x')");
-        QTest::newRow("duplicate card") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('A', 7)");
+        QTest::addColumn<bool>("wholeFile");
+        QTest::addColumn<int>("cards");         // left in Validadas.cds
+        QTest::addColumn<QStringList>("tickets"); // left in Cartoes.cds
+        QTest::addColumn<bool>("unread");
+        const QStringList a9 = {"A,9,2"};
+        QTest::newRow("not a database") << "Validadas.cds" << QByteArray() << true << 0 << a9 << true;
+        QTest::newRow("series outside A-L")
+            << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('M', 5)") << false << 100 << a9 << true;
+        QTest::newRow("empty series") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('', 5)") << false
+                                      << 100 << a9 << true;
+        QTest::newRow("null series") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES(NULL, 5)") << false
+                                     << 100 << a9 << true;
+        QTest::newRow("lower-case series")
+            << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('b', 5)") << false << 100 << a9 << true;
+        QTest::newRow("card 0") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 0)") << false << 100
+                                << a9 << true;
+        QTest::newRow("card 2001") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 2001)") << false
+                                   << 100 << a9 << true;
+        QTest::newRow("card not a number")
+            << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('B', 'x')") << false << 100 << a9 << true;
+        QTest::newRow("duplicate card") << "Validadas.cds" << QByteArray("INSERT INTO records VALUES('A', 7)") << false
+                                        << 100 << a9 << false;
         QTest::newRow("extra required field")
             << "Validadas.cds"
-            << QByteArray("ALTER TABLE records ADD COLUMN f2; INSERT INTO fields VALUES(2, 'Extra', 'integer', 0, 1)");
-        QTest::newRow("ticket 0") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', 0, 1)");
-        QTest::newRow("ticket 12001") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', 12001, 2001)");
-        QTest::newRow("Cartela not a number") << "Cartoes.cds" << QByteArray("UPDATE records SET f2 = 'x'");
-        QTest::newRow("Cartela of another card") << "Cartoes.cds" << QByteArray("UPDATE records SET f2 = 3");
-        QTest::newRow("null ticket") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', NULL, 1)");
-        QTest::newRow("the tickets' fields") << "Validadas.cds" << QByteArray("copy Cartoes.cds");
-        QTest::newRow("the cards' fields") << "Cartoes.cds" << QByteArray("copy Validadas.cds");
+            << QByteArray("ALTER TABLE records ADD COLUMN f2; INSERT INTO fields VALUES(2, 'Extra', 'integer', 0, 1)")
+            << true << 0 << a9 << true;
+        QTest::newRow("ticket of series Z") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('Z', 45, 8)")
+                                            << false << 100 << a9 << true;
+        QTest::newRow("ticket 0") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', 0, 1)") << false
+                                  << 100 << a9 << true;
+        QTest::newRow("ticket 12001") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', 12001, 2001)")
+                                      << false << 100 << a9 << true;
+        QTest::newRow("Cartela not a number")
+            << "Cartoes.cds" << QByteArray("UPDATE records SET f2 = 'x'") << false << 100 << QStringList{} << true;
+        QTest::newRow("Cartela of another card")
+            << "Cartoes.cds" << QByteArray("UPDATE records SET f2 = 3") << false << 100 << QStringList{} << true;
+        QTest::newRow("null ticket") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', NULL, 1)")
+                                     << false << 100 << a9 << true;
+        QTest::newRow("duplicate ticket") << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('A', 9, 2)")
+                                          << false << 100 << a9 << false;
+        QTest::newRow("the tickets' fields") << "Validadas.cds" << QByteArray("copy Cartoes.cds") << true << 0 << a9
+                                             << true;
+        QTest::newRow("the cards' fields") << "Cartoes.cds" << QByteArray("copy Validadas.cds") << true << 100
+                                           << QStringList{} << true;
     }
-    void damageMovesBothAside()
+    void unsoundPartsAreSetAside()
     {
         QFETCH(QString, target);
         QFETCH(QByteArray, sql);
+        QFETCH(bool, wholeFile);
+        QFETCH(int, cards);
+        QFETCH(QStringList, tickets);
+        QFETCH(bool, unread);
+        QTemporaryDir dir;
+        fillRegistry(dir.path());
+        const QString path = QDir(dir.path()).filePath(target);
+        if (sql.isEmpty())
+            test::writeBytes(path, "not a registry");
+        else if (sql.startsWith("copy "))
+            test::writeBytes(path, test::readBytes(QDir(dir.path()).filePath(QString::fromLatin1(sql.mid(5)))));
+        else
+            runSql(path, sql);
+        const QString other = target == QLatin1String("Cartoes.cds") ? QStringLiteral("Validadas.cds")
+                                                                    : QStringLiteral("Cartoes.cds");
+        const QByteArray before = test::readBytes(path);
+        const QByteArray otherBefore = test::readBytes(QDir(dir.path()).filePath(other));
+
+        ValidationRegistry registry(dir.path());
+        const ValidationRegistry::Opened opened = registry.open();
+        QCOMPARE(opened.access, ValidationRegistry::Access::Writable);
+        QVERIFY(opened.movedAside);
+        const QStringList kept = aside(dir);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept[0].startsWith(target + QStringLiteral(".danificado-")));
+        QCOMPARE(test::readBytes(QDir(dir.path()).filePath(kept[0])), before);
+        QVERIFY2(opened.portuguese.contains(kept[0]), qPrintable(opened.portuguese));
+        if (!wholeFile)
+            QVERIFY2(opened.portuguese.contains(QStringLiteral("registro ")), qPrintable(opened.portuguese));
+        QCOMPARE(test::readBytes(QDir(dir.path()).filePath(other)), otherBefore); // a sound file is not touched
+        QCOMPARE(registry.TableVali().recordCount(), cards);
+        QCOMPARE(registry.TableValiC().recordCount(), tickets.size());
+        QCOMPARE(registry.unread().isEmpty(), !unread);
+        if (target == QLatin1String("Cartoes.cds") && unread)
+            QVERIFY2(registry.unread().contains(QStringLiteral("Cartões devolvidos que não puderam ser lidos")),
+                     qPrintable(registry.unread()));
+
+        // Entries go on; what was set aside stays out of the files.
+        test::ScriptedPrompter prompter;
+        QCOMPARE(registry.SaiEnter(QStringLiteral("A"), QStringLiteral("101"), prompter).outcome,
+                 ValidationRegistry::Outcome::Done);
+        registry.close();
+        QCOMPARE(rows(file(dir, "Validadas.cds")).size(), cards + 1);
+        QCOMPARE(rows(file(dir, "Cartoes.cds")), tickets);
+        ValidationRegistry again(dir.path());
+        QVERIFY(!again.open().damaged);
+        QVERIFY(again.unread().isEmpty());
+        QCOMPARE(aside(dir).size(), 1);
+    }
+
+    // The tool changes nothing in a registry it cannot read whole, and says
+    // which records it could not read.
+    void toolRefusesAnUnsoundRegistry_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("returned ticket of series Z")
+            << "Cartoes.cds" << QByteArray("INSERT INTO records VALUES('Z', 45, 8)") << "registro 2 (série 'Z'";
+        QTest::newRow("no registry file") << "Cartoes.cds" << QByteArray() << "não é um arquivo do Bolaris";
+        QTest::newRow("the cards' fields") << "Cartoes.cds" << QByteArray("copy Validadas.cds")
+                                           << "Os campos do arquivo Cartoes.cds não são os do registro";
+    }
+    void toolRefusesAnUnsoundRegistry()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, says);
         QTemporaryDir dir;
         fillRegistry(dir.path());
         const QString path = QDir(dir.path()).filePath(target);
@@ -320,32 +419,14 @@ private Q_SLOTS:
             runSql(path, sql);
         const QByteArray vali = test::readBytes(file(dir, "Validadas.cds"));
         const QByteArray valiC = test::readBytes(file(dir, "Cartoes.cds"));
-
-        ValidationRegistry registry(dir.path());
-        const ValidationRegistry::Opened opened = registry.open();
-        QCOMPARE(opened.access, ValidationRegistry::Access::Writable);
-        QVERIFY(opened.movedAside);
-        const QStringList moved = aside(dir);
-        QCOMPARE(moved.size(), 2);
-        QVERIFY(moved[0].startsWith(QStringLiteral("Cartoes.cds.danificado-")));
-        QCOMPARE(moved[0].mid(12), moved[1].mid(14)); // one stamp
-        for (const QString &name : moved)
-            QVERIFY2(opened.portuguese.contains(name) && opened.english.contains(name), qPrintable(opened.portuguese));
-        QVERIFY2(opened.english.contains(target), qPrintable(opened.english));
-        QCOMPARE(test::readBytes(QDir(dir.path()).filePath(moved[0])), valiC);
-        QCOMPARE(test::readBytes(QDir(dir.path()).filePath(moved[1])), vali);
-        QVERIFY(registry.TableVali().isEmpty());
-        QVERIFY(registry.TableValiC().isEmpty());
-
-        // A card validated now starts without returned tickets.
-        test::ScriptedPrompter prompter;
-        QCOMPARE(registry.SaiEnter(QStringLiteral("A"), QStringLiteral("2"), prompter).outcome,
-                 ValidationRegistry::Outcome::Done);
-        QCOMPARE(registry.SaiEnterC(QStringLiteral("A"), QStringLiteral("9"), prompter),
-                 ValidationRegistry::Outcome::Done);
-        QVERIFY(prompter.shown.isEmpty());
-        registry.close();
-        QCOMPARE(rows(file(dir, "Cartoes.cds")), QStringList{"A,9,2"});
+        const Run r = cli({"validate", "--series", "A", "--cards", "150", "--dir", dir.path()});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("não pôde ser lido por inteiro")) && r.err.contains(says)
+                     && r.err.contains(QStringLiteral("Nada foi alterado")),
+                 qPrintable(r.err));
+        QCOMPARE(test::readBytes(file(dir, "Validadas.cds")), vali);
+        QCOMPARE(test::readBytes(file(dir, "Cartoes.cds")), valiC);
+        QVERIFY(aside(dir).isEmpty());
     }
 
     // A returned ticket of a card that is not validated is removed on load,

@@ -136,6 +136,27 @@ private Q_SLOTS:
                  qPrintable(memo->toPlainText()));
     }
 
+    // A lost server is shown on the Draw panel as soon as it is lost, before
+    // any draw, and no longer once it is back.
+    void serverLossShownWithoutADraw()
+    {
+        QTemporaryDir dir;
+        qputenv(RegistryLocation::kEnvironment, (serverBase() + "bolaris_desk").toUtf8());
+        test::ScriptedPrompter prompter;
+        TFormMenu w(dir.path(), prompter);
+        qunsetenv(RegistryLocation::kEnvironment);
+        w.show();
+        w.MenuSorteioClick();
+        auto *notice = w.findChild<QLabel *>(QStringLiteral("LabelServidor"));
+        QVERIFY(notice->isHidden());
+        serverControl("pause");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 15000);
+        QVERIFY(notice->toolTip().contains(QStringLiteral("pode ser alcançado")));
+        serverControl("resume");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isHidden(), 15000);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
     // A desk's count of validated cards follows the other desks' sales, as its grid does.
     void deskCountFollowsTheOtherDesks()
     {

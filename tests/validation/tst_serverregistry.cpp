@@ -172,7 +172,17 @@ private Q_SLOTS:
         QCOMPARE(check.read().tickets.front().cartela, 31);
         QCOMPARE(desk.TableValiC().recordCount(), 1);
 
-        // The same range again removes the cards, and their tickets with them.
+        // The same range again asks, as a single card does; Yes removes the
+        // cards, and their tickets with them.
+        prompter.shown.clear();
+        entry = desk.SaiEnter("B", "30-47", prompter);
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.shown[0].text,
+                 QStringLiteral("Todas as 18 cartelas deste intervalo já estão validadas. Exclui da validação?"));
+        QVERIFY(!prompter.shown[0].defaultYes);
+        QCOMPARE(check.read().cards.size(), size_t(18));
+        QCOMPARE(desk.TableValiC().recordCount(), 1);
+        prompter.answers = {true};
         entry = desk.SaiEnter("B", "30-47", prompter);
         QCOMPARE(entry.lastAdded, 0);
         QVERIFY(check.isEmpty());
@@ -290,6 +300,49 @@ private Q_SLOTS:
         QCOMPARE(check.read().cards.size(), size_t(201));
     }
 
+    // A range is removed only as far as the desk saw it sold when it asked:
+    // a card another desk sells while the question is open stays sold, and
+    // one another desk removes meanwhile is not entered again.
+    void rangeRemovesOnlyWhatTheDeskSaw()
+    {
+        struct Busy : ScriptedPrompter {
+            std::function<void()> meanwhile;
+            bool ask(const QString &caption, const QString &text, bool defaultYes) override
+            {
+                if (meanwhile)
+                    std::exchange(meanwhile, {})();
+                return ScriptedPrompter::ask(caption, text, defaultYes);
+            }
+        };
+        QTemporaryDir dir;
+        ValidationRegistry desk(dir.path(), location());
+        QCOMPARE(desk.open().access, ValidationRegistry::Access::Writable);
+        ServerRegistry other(location());
+        const auto onServer = [&] {
+            QList<int> cards;
+            for (const auto &[serie, card] : other.read().cards)
+                cards << card;
+            return cards;
+        };
+        QCOMPARE(other.toggleCards(QStringLiteral("D"), 1, 50).size(), size_t(50)); // desk 1 sold D 1-50
+
+        Busy prompter;
+        QCOMPARE(desk.SaiEnter("D", "1-50", prompter).outcome, ValidationRegistry::Outcome::Done); // no answer
+        QCOMPARE(onServer().size(), 50);
+
+        prompter.answers = {true};
+        prompter.meanwhile = [&] {
+            QVERIFY(other.addCard(QStringLiteral("D"), 55));
+            QVERIFY(other.removeCard(QStringLiteral("D"), 10));
+        };
+        QCOMPARE(desk.SaiEnter("D", "1-60", prompter).outcome, ValidationRegistry::Outcome::Done);
+        QList<int> expected;
+        for (int n = 51; n <= 60; ++n)
+            expected << n;
+        QCOMPARE(onServer(), expected);
+        QTRY_COMPARE(desk.TableVali().recordCount(), 10);
+    }
+
     void fourDesksEnterAtOnce()
     {
         QTemporaryDir dir;
@@ -327,8 +380,12 @@ private Q_SLOTS:
         QCOMPARE(desk.SaiEnter("E", "1", prompter).outcome, ValidationRegistry::Outcome::Done);
 
         serverControl("pause");
+        prompter.shown.clear();
         QCOMPARE(desk.SaiEnter("E", "2-40", prompter).outcome, ValidationRegistry::Outcome::Refused);
-        QVERIFY(prompter.shown.last().text.contains(QStringLiteral("não pode ser alcançado")));
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY2(prompter.shown[0].text.contains(QStringLiteral("não pode ser alcançado"))
+                     && prompter.shown[0].text.contains(QStringLiteral("Nada foi registrado")),
+                 qPrintable(prompter.shown[0].text));
         QCOMPARE(desk.SaiEnterC("E", "1", prompter), ValidationRegistry::Outcome::Refused);
         QCOMPARE(desk.TableVali().recordCount(), 1);
         QCOMPARE(desk.TableValiC().recordCount(), 0);
@@ -662,10 +719,18 @@ private Q_SLOTS:
         serverControl("pause");
         QTemporaryDir dir;
         ValidationRegistry draw(dir.path(), location());
-        const ValidationRegistry::Opened opened = draw.open();
+        const ValidationRegistry::Opened opened = draw.openLocked(draw.lock());
         QCOMPARE(opened.access, ValidationRegistry::Access::Unavailable);
         QVERIFY(opened.portuguese.contains(QStringLiteral("não pode ser alcançado")));
         QVERIFY(!opened.portuguese.contains(QStringLiteral("Nada foi registrado"))); // nothing was tried
+        // Told once: not again when the panel tries again; an entry refused says nothing was registered.
+        QVERIFY(draw.reopen().portuguese.isEmpty());
+        ScriptedPrompter prompter;
+        QCOMPARE(draw.SaiEnter("K", "8", prompter).outcome, ValidationRegistry::Outcome::Refused);
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY2(prompter.shown[0].text.contains(QStringLiteral("não pode ser alcançado"))
+                     && prompter.shown[0].text.contains(QStringLiteral("Nada foi registrado")),
+                 qPrintable(prompter.shown[0].text));
         serverControl("resume");
         QTRY_COMPARE_WITH_TIMEOUT(draw.access(), ValidationRegistry::Access::Writable, 10000);
         QCOMPARE(draw.TableVali().recordCount(), 1);
@@ -686,7 +751,10 @@ private Q_SLOTS:
 
         // Entries with --registry go to the server, not to the folder.
         QCOMPARE(cli({"validate", "--series", "H", "--cards", "5", "--dir", dir, "--registry", url}), 0);
+        // Sold cards removed by a range are asked about; --yes says Sim.
         QCOMPARE(cli({"validate", "--series", "G", "--cards", "1-10", "--dir", dir, "--registry", url}), 0);
+        QCOMPARE(ServerRegistry(location()).read().cards.size(), size_t(31));
+        QCOMPARE(cli({"validate", "--series", "G", "--cards", "1-10", "--yes", "--dir", dir, "--registry", url}), 0);
         QCOMPARE(cli({"validate", "--series", "H", "--cards", "6", "--registry", "postgresql://x@/y"}, &said), 2);
         QCOMPARE(cli({"replay", "--balls", "1,2,3", "--dir", dir, "--registry", url}), 0);
 

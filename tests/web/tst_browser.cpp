@@ -1,4 +1,6 @@
 #include "Desktop.h"
+#include "TestSupport.h"
+#include "validation/ValidationRegistry.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +40,20 @@ QByteArray get(quint16 port, const QByteArray &path)
     while (socket.waitForReadyRead(300))
         answer += socket.readAll();
     return answer;
+}
+
+} // namespace
+
+namespace {
+
+// A hall that sold card A-1: a draw in which nobody competes would first ask.
+void sellOneCard(const QString &dir)
+{
+    bolaris::test::ScriptedPrompter prompter;
+    bolaris::ValidationRegistry registry(dir);
+    registry.open();
+    registry.SaiEnter(QStringLiteral("A"), QStringLiteral("1"), prompter);
+    registry.close();
 }
 
 } // namespace
@@ -89,6 +105,7 @@ private Q_SLOTS:
     void browserSeesTheDraw()
     {
         QTemporaryDir work;
+        sellOneCard(work.path());
         const quint16 port = freePort();
         QVERIFY(port);
         QProcess program;

@@ -97,8 +97,8 @@ int checkCard(const QStringList &args, Streams io)
     }
 
     DrawState state;
-    CompetingSet competing = hall.today();
-    QList<PrizeWon> prizes;
+    ClaimDraw draw;
+    draw.competing = hall.today();
     if (number == 0) {
         io.out << "no draw in the draw log of " << *dir << ": the card as today's registry has it\n";
     } else {
@@ -109,18 +109,20 @@ int checkCard(const QStringList &args, Streams io)
         if (!logged->competing)
             io.out << "draw " << number << " was logged before the competing set was kept with each draw: it is "
                    << "checked against today's registry\n";
-        const int impossible = logged->play(*hall.game, state, competing, {});
+        const int impossible = logged->play(*hall.game, state, draw.competing, {});
         if (impossible >= 0) {
             io.out.flush();
             io.err << "bolaris-cli: event " << impossible + 1 << " of draw " << number
                    << " cannot be played again; the log is not a draw's own" << Qt::endl;
             return 1;
         }
-        competing = hall.game->competing();
-        prizes = hall.game->prizes();
+        // A card sold since the draw started is told as such, not as unsold.
+        draw.registryNow = draw.competing;
+        draw.competing = hall.game->competing();
+        draw.prizes = hall.game->prizes();
     }
 
-    const CardClaim claim = CardClaim::of(series, *card, competing, prizes);
+    const CardClaim claim = CardClaim::of(series, *card, draw, true);
     io.out << "card " << *card << " of series " << series << ": " << claim.status() << '\n';
     for (int position = 1; position <= 6; ++position) {
         const CardClaim::Ticket &ticket = claim.tickets[size_t(position - 1)];

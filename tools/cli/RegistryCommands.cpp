@@ -33,6 +33,8 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
         return 2;
     ValidationRegistry registry(dir, *location);
     registry.setFollowing(false);
+    // Nobody sees the grids here: removing sold cards by a range is asked, as for one card.
+    registry.setRangeRemovalAsks(true);
     switch (registry.lock()) {
     case ValidationRegistry::Lock::Taken:
         break;
@@ -55,8 +57,11 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
     }
     StreamPrompter prompter(io.err, options.has(QStringLiteral("--yes")), io.in);
     try {
-        const ValidationRegistry::Opened opened = registry.open();
-        if (!opened.english.isEmpty())
+        // A registry not read whole is not changed here: the program sets aside what it cannot read.
+        const ValidationRegistry::Opened opened = registry.open(false, ValidationRegistry::Damage::Refuse);
+        if (opened.damaged)
+            io.err << "bolaris-cli: " << opened.portuguese << Qt::endl;
+        else if (!opened.english.isEmpty())
             io.err << "bolaris-cli: " << opened.english << Qt::endl;
         if (opened.access != ValidationRegistry::Access::Writable) {
             registry.close();
