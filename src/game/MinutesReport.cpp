@@ -270,9 +270,12 @@ void MinutesReport::add(const DrawMinutes &draw)
             text(l, kAtaTextField);
     }
 
-    if (m_check && !m_check->intact && m_faults.isEmpty())
-        m_faults << QStringLiteral("os selos do registro de sorteios não conferem: %1")
-                        .arg(DrawLogWriter::faultWords(*m_check));
+    if (m_check && !m_check->intact) {
+        const QString broken =
+            QStringLiteral("os selos do registro de sorteios não conferem: %1").arg(DrawLogWriter::faultWords(*m_check));
+        if (!m_faults.contains(broken))
+            m_faults << broken;
+    }
     QStringList check;
     if (draw.competingDamaged) {
         check << QStringLiteral("ATENÇÃO: as cartelas que concorreram neste sorteio estão danificadas no registro: "

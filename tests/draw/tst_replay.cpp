@@ -252,6 +252,13 @@ private Q_SLOTS:
         const Run ata = runProgram(kCli, {"ata", "--draw", "1", "--out", QDir(dir).filePath("ata.pdf"), "--dir", dir});
         QCOMPARE(ata.status, 1);
         QVERIFY2(ata.err.contains(ataSays), qPrintable(ata.err));
+        // The log's own listing shows the draw's events, and what is wrong with them.
+        const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir});
+        const bool chainBroken = says.startsWith(QStringLiteral("a cadeia"));
+        QCOMPARE(events.status, chainBroken ? 1 : 0);
+        QVERIFY2(chainBroken ? events.err.contains(says.arg(dir))
+                             : events.out.contains(QStringLiteral("; cartelas que concorreram danificadas no registro\n")),
+                 qPrintable(events.out + events.err));
     }
 
     // A draw left open whose rows do not hold their seals, or whose

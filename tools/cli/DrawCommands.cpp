@@ -277,8 +277,8 @@ int drawLog(const QStringList &args, Streams io)
         }
         io.out.flush();
         if (!seals.intact) {
-            io.err << "bolaris-cli: a cadeia de selos do sorteio " << *only << " está rompida: "
-                   << DrawLogWriter::faultWords(seals) << Qt::endl;
+            io.err << "bolaris-cli: a cadeia de selos do sorteio " << *only << " no registro de sorteios de " << *dir
+                   << " está rompida: " << DrawLogWriter::faultWords(seals) << Qt::endl;
             return 1;
         }
         return 0;
