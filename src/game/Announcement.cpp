@@ -209,13 +209,9 @@ bool ticketKeyOk(quint64 key)
     return key < quint64(kSeriesCount) * kTicketsPlusOne && !isMultipleOfTicketsPlusOne(quint32(key));
 }
 
-// No scan announces more: each prize of every ticket of the twelve series,
-// every ticket in the fewest-points list, and the lines of all of them
-// written out with the near-miss counts. Runs copied from the announcement
-// before could otherwise make a few bytes stand for any number of items.
-constexpr quint64 kMostWinners = quint64(kSeriesCount) * kTicketsPerSeries * 4;
-constexpr quint64 kMostFewest = quint64(kSeriesCount) * kTicketsPerSeries;
-constexpr quint64 kMostLines = 2 * kMostWinners + kMostFewest + 64;
+constexpr quint64 kMostWinners = Announcement::kMostWinners;
+constexpr quint64 kMostFewest = Announcement::kMostFewest;
+constexpr quint64 kMostLines = Announcement::kMostLines;
 
 // Reads an announcement's form; sink gets its parts as they come: begin
 // (flags), copyWinners / winner, heading, copyFewest / fewest, copyLines /

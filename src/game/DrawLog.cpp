@@ -807,7 +807,10 @@ const DrawLogAnnouncements::Announced &DrawLogAnnouncements::current() const
 
 void DrawLogAnnouncements::copy(const QStringList &from, QStringList &to, int start, int count)
 {
-    if (start < 0 || count < 0 || qsizetype(start) + count > from.size()) {
+    // Runs of runs would double an announcement at every scan: none holds
+    // more lines than a scan can announce.
+    if (start < 0 || count < 0 || qsizetype(start) + count > from.size() ||
+        quint64(to.size()) + quint64(count) > Announcement::kMostLines) {
         m_broken = true;
         return;
     }

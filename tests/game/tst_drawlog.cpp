@@ -543,6 +543,52 @@ private Q_SLOTS:
         QCOMPARE(Announcement::freshWinners(bytes, before.sizes(), sizes, fresh), read);
     }
 
+    // Logs of earlier versions repeat runs of the announcement before: runs
+    // of runs, doubling at every scan, stop at what a scan can announce.
+    void olderRepeatsHaveABound_data()
+    {
+        QTest::addColumn<int>("lastBall");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a million lines") << 21 << false;
+        QTest::newRow("two million lines") << 22 << true;
+    }
+    void olderRepeatsHaveABound()
+    {
+        QFETCH(int, lastBall);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        int event = 0;
+        std::vector<Row> rows;
+        const auto row = [&](const QString &kind, int column = 0, const QVariant &value = {}) {
+            rows.emplace_back(DrawLogWriter::unsealedFields().size());
+            rows.back()[0] = 1;
+            rows.back()[1] = ++event;
+            rows.back()[3] = kind;
+            if (column)
+                rows.back()[size_t(column)] = value;
+        };
+        row("inicio", 4, QStringLiteral("manual"));
+        row("pedra", 5, 1);
+        row("texto", 13, QStringLiteral("MenosPontos(1):"));
+        for (int ball = 2, lines = 1; ball <= lastBall; ++ball, lines *= 2) {
+            row("pedra", 5, ball);
+            for (int twice = 0; twice < 2; ++twice) {
+                row("repete", 9, QStringLiteral("texto"));
+                rows.back()[10] = 0;     // from
+                rows.back()[12] = lines; // count
+            }
+        }
+        std::vector<const Row *> pointers;
+        for (const Row &r : rows)
+            pointers.push_back(&r);
+        DatasetFile::save(QDir(dir.path()).filePath("Sorteios.cds"), DrawLogWriter::unsealedFields(), pointers);
+        const std::optional<LoggedDraw> read = LoggedDraw::read(dir.path(), 1);
+        QVERIFY(read);
+        QCOMPARE(read->damaged, damaged);
+        if (!damaged)
+            QCOMPARE(read->balls.back().written.lines.size(), qsizetype(1) << (lastBall - 1));
+    }
+
     // A draw's rows are checked against their seals where they are read:
     // the draw's own rows and the rows beside them, not the whole log.
     void drawRowsCheckedAgainstTheirSeals_data()
