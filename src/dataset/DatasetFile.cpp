@@ -473,6 +473,46 @@ void DatasetFile::forEachValue(const QString &path, int field, const std::functi
         failDb(path, db.get(), QStringLiteral("cannot be read"), Kind::Unavailable);
 }
 
+void DatasetFile::forEachRowLinked(const QString &path, Where where, int linked, const LinkedVisit &visit,
+                                   std::vector<FieldDef> *fieldsOut)
+{
+    Db db;
+    const std::vector<FieldDef> fields = openForReading(path, db);
+    if (fieldsOut)
+        *fieldsOut = fields;
+    if (where.field < 0 || size_t(where.field) >= fields.size())
+        return;
+    // The record before each is found by its key: a step down the table's
+    // tree for each record given, whatever the file's length.
+    const QByteArray before = linked >= 0 && size_t(linked) < fields.size()
+                                  ? "(SELECT p.f" + QByteArray::number(linked) +
+                                        " FROM records p WHERE p.rowid < r.rowid ORDER BY p.rowid DESC LIMIT 1)"
+                                  : QByteArray("NULL");
+    const auto stream = [&](const QByteArray &sql, qint64 value, bool matched) {
+        Stmt rows = prepared(db.get(), sql.constData(), path, QStringLiteral("cannot be read"), Kind::Unavailable);
+        sqlite3_bind_int64(rows.get(), 1, value);
+        Row row(fields.size());
+        qint64 last = -1;
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            for (size_t c = 0; c < fields.size(); ++c)
+                row[c] = columnValue(rows.get(), int(c));
+            last = sqlite3_column_int64(rows.get(), int(fields.size()) + 1);
+            visit(row, columnValue(rows.get(), int(fields.size())), matched);
+        }
+        if (rc != SQLITE_DONE)
+            failDb(path, db.get(), QStringLiteral("cannot be read"), Kind::Unavailable);
+        return last;
+    };
+    mapForScan(db.get());
+    const qint64 last = stream("SELECT r.*, " + before + ", r.rowid FROM records r WHERE r.f" +
+                                   QByteArray::number(where.field) + " = ? ORDER BY r.rowid",
+                               where.value, true);
+    if (last >= 0)
+        stream("SELECT r.*, " + before + ", r.rowid FROM records r WHERE r.rowid > ? ORDER BY r.rowid LIMIT 1", last,
+               false);
+}
+
 std::vector<FieldDef> DatasetFile::fieldsOf(const QString &path)
 {
     Db db;

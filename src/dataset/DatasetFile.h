@@ -67,6 +67,16 @@ public:
     static void forEachRowWithin(const QString &path, const std::function<void(const Row &)> &visit,
                                  std::vector<FieldDef> *fields, const Within &within);
 
+    // For records each chained to the one before it in the file: the records
+    // of where, in file order, each with the value of field linked of the
+    // record just before it in the file (null for the first record, or when
+    // the file has no such field); then the record just after the last of
+    // them, if there is one, likewise but with matched false. Nothing for a
+    // file without the field of where.
+    using LinkedVisit = std::function<void(const Row &, const QVariant &before, bool matched)>;
+    static void forEachRowLinked(const QString &path, Where where, int linked, const LinkedVisit &visit,
+                                 std::vector<FieldDef> *fields = nullptr);
+
     // The value of one field of each record, in file order (nothing for a
     // field the file does not have).
     static void forEachValue(const QString &path, int field, const std::function<void(const QVariant &)> &visit);

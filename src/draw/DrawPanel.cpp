@@ -509,6 +509,37 @@ void DrawPanel::offerResume()
     const std::optional<DrawLogWriter::Interrupted> cut = m_log->interruptedDraw();
     if (!cut)
         return;
+    // A draw is taken up again only as it was written: its rows against their
+    // seals and its competing set, read before the question (the
+    // announcements wait for an answer). The operator may still close it.
+    DrawLogWriter::Check seals;
+    bool competingDamaged = false;
+    try {
+        seals = DrawLogWriter::forEachOfDraw(m_workDir, cut->draw, [&competingDamaged](const DrawLogWriter::Entry &e) {
+            if (e.kind == QLatin1String("inicio"))
+                competingDamaged = !e.data.isEmpty() && !CompetingSet::fromBytes(e.data);
+        });
+    } catch (const DatasetError &e) {
+        m_prompter.inform(QStringLiteral("Sorteio"), e.forOperator(), MessageIcon::Error);
+        return;
+    }
+    QString unsound;
+    if (!seals.intact)
+        unsound = QStringLiteral("os selos do registro dos sorteios %1 não conferem: %2.")
+                      .arg(QLatin1String(DrawLog::kFileName), DrawLogWriter::faultWords(seals));
+    else if (competingDamaged)
+        unsound = QStringLiteral("as cartelas que concorreram nele estão danificadas no registro dos sorteios %1.")
+                      .arg(QLatin1String(DrawLog::kFileName));
+    if (!unsound.isEmpty()) {
+        if (m_prompter.ask(QStringLiteral("Sorteio"),
+                           QStringLiteral("O sorteio %1 foi interrompido, mas não pode ser retomado: %2 Encerra este "
+                                          "sorteio como interrompido?")
+                               .arg(cut->draw)
+                               .arg(unsound),
+                           false))
+            m_log->declineDraw(cut->draw);
+        return;
+    }
     const QString last = cut->lastBall > 0 ? QString::number(cut->lastBall) : QStringLiteral("nenhuma");
     if (!m_prompter.ask(QStringLiteral("Sorteio"),
                         QStringLiteral("O sorteio %1 foi interrompido depois de %2 pedras (última: %3). Continua este "
@@ -540,7 +571,7 @@ bool DrawPanel::resume(int number)
                           MessageIcon::Error);
         return false;
     };
-    if (!logged || logged->damaged)
+    if (!logged || logged->damaged || !logged->seals.intact || logged->competingDamaged)
         return cannot(QStringLiteral("está danificado"));
     // The draw played again from its log: the same board, order, switches,
     // prizes and fewest-points list as at its last event.

@@ -186,7 +186,8 @@ template <typename List, typename Put> void putRuns(QByteArray &out, const List 
 }
 
 // Reads what putRuns wrote against a previous list of previousSize items:
-// copy(from, n) takes a run of it, take(value) one new item.
+// copy(from, n) takes a run of it, take(value) one new item; either refuses
+// by returning false.
 template <typename Copy, typename Take> bool takeRuns(Reader &in, size_t previousSize, Copy copy, Take take)
 {
     const quint64 count = in.count();
@@ -194,9 +195,8 @@ template <typename Copy, typename Take> bool takeRuns(Reader &in, size_t previou
         const quint64 v = in.varint();
         if (v & 1) {
             const quint64 n = v >> 1, from = in.varint();
-            if (!in.ok || from > previousSize || n > previousSize - from)
+            if (!in.ok || from > previousSize || n > previousSize - from || !copy(qsizetype(from), qsizetype(n)))
                 return false;
-            copy(qsizetype(from), qsizetype(n));
         } else if (!take(v >> 1)) {
             return false;
         }
@@ -209,6 +209,10 @@ bool ticketKeyOk(quint64 key)
     return key < quint64(kSeriesCount) * kTicketsPlusOne && !isMultipleOfTicketsPlusOne(quint32(key));
 }
 
+constexpr quint64 kMostWinners = Announcement::kMostWinners;
+constexpr quint64 kMostFewest = Announcement::kMostFewest;
+constexpr quint64 kMostLines = Announcement::kMostLines;
+
 // Reads an announcement's form; sink gets its parts as they come: begin
 // (flags), copyWinners / winner, heading, copyFewest / fewest, copyLines /
 // line (UTF-8). before gives the sizes of the announcement before.
@@ -218,9 +222,17 @@ template <typename Sink> bool readForm(const QByteArray &bytes, const Announceme
         return false;
     Reader in{bytes, 2};
     sink.begin(bytes[1] & 1);
-    if (!takeRuns(in, before.winners, [&](qsizetype from, qsizetype n) { sink.copyWinners(from, n); },
+    quint64 winners = 0, fewest = 0, lines = 0;
+    const auto room = [](quint64 &count, quint64 n, quint64 most) { return (count += n) <= most; };
+    if (!takeRuns(in, before.winners,
+                  [&](qsizetype from, qsizetype n) {
+                      if (!room(winners, quint64(n), kMostWinners))
+                          return false;
+                      sink.copyWinners(from, n);
+                      return true;
+                  },
                   [&](quint64 key) {
-                      if (!ticketKeyOk(key / 4))
+                      if (!ticketKeyOk(key / 4) || !room(winners, 1, kMostWinners))
                           return false;
                       sink.winner(quint32(key));
                       return true;
@@ -231,18 +243,30 @@ template <typename Sink> bool readForm(const QByteArray &bytes, const Announceme
         if (!in.ok || heading > 15)
             return false;
         sink.heading(int(heading));
-        if (!takeRuns(in, before.fewest, [&](qsizetype from, qsizetype n) { sink.copyFewest(from, n); },
+        if (!takeRuns(in, before.fewest,
+                      [&](qsizetype from, qsizetype n) {
+                          if (!room(fewest, quint64(n), kMostFewest))
+                              return false;
+                          sink.copyFewest(from, n);
+                          return true;
+                      },
                       [&](quint64 key) {
-                          if (!ticketKeyOk(key))
+                          if (!ticketKeyOk(key) || !room(fewest, 1, kMostFewest))
                               return false;
                           sink.fewest(quint32(key));
                           return true;
                       }))
             return false;
     }
-    if (!takeRuns(in, before.lines, [&](qsizetype from, qsizetype n) { sink.copyLines(from, n); },
+    if (!takeRuns(in, before.lines,
+                  [&](qsizetype from, qsizetype n) {
+                      if (!room(lines, quint64(n), kMostLines))
+                          return false;
+                      sink.copyLines(from, n);
+                      return true;
+                  },
                   [&](quint64 length) {
-                      if (length > quint64(bytes.size() - in.at))
+                      if (length > quint64(bytes.size() - in.at) || !room(lines, 1, kMostLines))
                           return false;
                       sink.line(bytes.constData() + in.at, qsizetype(length));
                       in.at += qsizetype(length);

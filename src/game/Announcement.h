@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WinnerScan.h"
+#include "cards/UnitCart.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -28,6 +29,15 @@ struct Announcement {
     bool operator==(const Announcement &) const = default;
 
     bool isEmpty() const { return winners.empty() && fewestHeading < 0 && lines.isEmpty(); }
+
+    // No scan announces more: each prize of every ticket of the twelve
+    // series, every ticket in the fewest-points list, and the lines of all of
+    // them written out with the near-miss counts. A reader refuses more, so
+    // that runs copied from the announcement before cannot make a few bytes
+    // stand for any number of items.
+    static constexpr quint64 kMostWinners = quint64(kSeriesCount) * kTicketsPerSeries * 4;
+    static constexpr quint64 kMostFewest = quint64(kSeriesCount) * kTicketsPerSeries;
+    static constexpr quint64 kMostLines = 2 * kMostWinners + kMostFewest + 64;
 
     // The announcement of a scan; winners the scan could not have made are
     // kept as lines only.

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace bolaris {
 
 namespace {
@@ -169,8 +171,26 @@ std::optional<CompetingSet> CompetingSet::fromBytes(const QByteArray &bytes)
     if (bytes.size() < 5 || bytes.at(0) != kVersion ||
         qFromBigEndian<quint32>(bytes.constData() + 1) != quint32(kCardBytes + kTicketBytes))
         return std::nullopt;
-    const QByteArray raw = qUncompress(bytes.mid(1));
-    if (raw.size() != kCardBytes + kTicketBytes)
+    // Deflate's stored blocks keep any bitmaps within a few bytes of their
+    // own size: a longer stream is not one of them.
+    if (bytes.size() > 5 + kCardBytes + kTicketBytes + 64)
+        return std::nullopt;
+    // Inflated into room for the bitmaps and one byte more, never further: a
+    // stream that would give more than its length says is refused as soon
+    // as it does, whatever it would have grown to.
+    QByteArray raw(kCardBytes + kTicketBytes + 1, '\0');
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + 5));
+    stream.avail_in = uInt(bytes.size() - 5);
+    stream.next_out = reinterpret_cast<Bytef *>(raw.data());
+    stream.avail_out = uInt(raw.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.total_out == uLong(kCardBytes + kTicketBytes) &&
+                       stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!whole)
         return std::nullopt;
     CompetingSet set;
     takeBits(set.m_bits->cards, raw.constData());

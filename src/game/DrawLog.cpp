@@ -523,38 +523,117 @@ std::map<int, qint64> DrawLogWriter::rowsPerDraw(const QString &dir)
     return rows;
 }
 
+DrawLogWriter::Entry DrawLogWriter::entryOf(const Row &row)
+{
+    Entry e;
+    e.draw = row[Sorteio].toInt();
+    e.event = row[Evento].toInt();
+    e.time = row[Hora].toString();
+    e.kind = row[Tipo].toString();
+    e.mode = row[Modo].toString();
+    e.ball = row[Pedra].toInt();
+    e.switches = {row[Cantos].toInt() != 0, row[Linha].toInt() != 0, row[Linhas2].toInt() != 0};
+    e.prize = row[Premio].toString();
+    const QString serie = row[Serie].toString();
+    if (e.kind == QLatin1String("repete")) {
+        // Logs of earlier versions name the list in Premio.
+        if (e.prize.isEmpty())
+            e.prize = row[Pedra].toInt() == 0 ? QStringLiteral("texto") : QStringLiteral("vencedor");
+        e.ball = 0;
+        e.from = row[Cartela].toInt();
+        e.count = row[Cartao].toInt();
+    } else {
+        e.ticket = {row[Cartela].toInt(), serie.isEmpty() ? QChar() : serie.at(0), row[Cartao].toInt()};
+    }
+    e.text = row[Texto].toString();
+    e.data = row[Dados].toByteArray();
+    e.seal = row[Selo].toByteArray();
+    return e;
+}
+
 void DrawLogWriter::forEach(const QString &dir, const std::function<void(const Entry &)> &visit,
                             std::optional<int> draw)
 {
     const QString path = logPath(dir);
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
-    scanRows(path, [&visit](const Row &row) {
-        Entry e;
-        e.draw = row[Sorteio].toInt();
-        e.event = row[Evento].toInt();
-        e.time = row[Hora].toString();
-        e.kind = row[Tipo].toString();
-        e.mode = row[Modo].toString();
-        e.ball = row[Pedra].toInt();
-        e.switches = {row[Cantos].toInt() != 0, row[Linha].toInt() != 0, row[Linhas2].toInt() != 0};
-        e.prize = row[Premio].toString();
-        const QString serie = row[Serie].toString();
-        if (e.kind == QLatin1String("repete")) {
-            // Logs of earlier versions name the list in Premio.
-            if (e.prize.isEmpty())
-                e.prize = row[Pedra].toInt() == 0 ? QStringLiteral("texto") : QStringLiteral("vencedor");
-            e.ball = 0;
-            e.from = row[Cartela].toInt();
-            e.count = row[Cartao].toInt();
-        } else {
-            e.ticket = {row[Cartela].toInt(), serie.isEmpty() ? QChar() : serie.at(0), row[Cartao].toInt()};
-        }
-        e.text = row[Texto].toString();
-        e.data = row[Dados].toByteArray();
-        e.seal = row[Selo].toByteArray();
-        visit(e);
-    }, draw);
+    scanRows(path, [&visit](const Row &row) { visit(entryOf(row)); }, draw);
+}
+
+DrawLogWriter::Check DrawLogWriter::forEachOfDraw(const QString &dir, int draw,
+                                                  const std::function<void(const Entry &)> &visit)
+{
+    Check check;
+    const QString path = logPath(dir);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return check;
+    check.found = true;
+    std::vector<FieldDef> found;
+    bool checked = false;
+    const auto checkFound = [&] {
+        if (found != fields() && found != unsealedFields())
+            throw DatasetError(QStringLiteral("%1: is not a draw log (other fields)").arg(QLatin1String(kFileName)),
+                               DatasetError::Kind::Damaged);
+        checked = true;
+    };
+    const auto fault = [&check](int atDraw, int event, Check::Fault what) {
+        if (!check.intact)
+            return;
+        check.intact = false;
+        check.draw = atDraw;
+        check.event = event;
+        check.fault = what;
+    };
+    int expected = 1;     // the draw's next event
+    bool sealing = false; // a sealed row of the draw was met: every later one must be sealed
+    Row full;
+    DatasetFile::forEachRowLinked(
+        path, {Sorteio, draw}, Selo,
+        [&](const Row &given, const QVariant &beforeValue, bool matched) {
+            if (!checked)
+                checkFound();
+            const Row *at = &given;
+            if (given.size() < kColumnCount) { // a log of an earlier version: no data, no seal
+                full = given;
+                full.resize(kColumnCount);
+                at = &full;
+            }
+            const Row &row = *at;
+            if (matched)
+                visit(entryOf(row));
+            if (!check.intact)
+                return;
+            const int event = row[Evento].toInt();
+            const QByteArray seal = row[Selo].toByteArray(), before = beforeValue.toByteArray();
+            const bool beforeSealed = before.size() == 32;
+            if (seal.isEmpty()) {
+                // Rows before the seal are counted apart; none may follow a sealed one.
+                if (beforeSealed || sealing)
+                    return fault(row[Sorteio].toInt(), event, Check::Fault::Inserted);
+                if (matched) {
+                    ++check.unsealedRows;
+                    expected = event + 1;
+                }
+                return;
+            }
+            if (matched) {
+                ++check.sealedRows;
+                sealing = true;
+                if (event < expected)
+                    return fault(draw, event, Check::Fault::Inserted);
+                if (event > expected)
+                    return fault(draw, expected, Check::Fault::Removed);
+                expected = event + 1;
+            }
+            // The row after the draw's last is chained to it as well: the
+            // draw's last rows cannot go unseen while another row follows.
+            if (sealOf(beforeSealed ? before : noSeal(), row) != seal)
+                fault(row[Sorteio].toInt(), event, Check::Fault::Changed);
+        },
+        &found);
+    if (!checked)
+        checkFound();
+    return check;
 }
 
 std::vector<DrawLogWriter::Entry> DrawLogWriter::read(const QString &dir)
@@ -650,6 +729,14 @@ DrawLogWriter::Check DrawLogWriter::verify(const QString &dir)
     return check;
 }
 
+QString DrawLogWriter::faultWords(const Check &check)
+{
+    const QString how = check.fault == Check::Fault::Removed    ? QStringLiteral("removido")
+                        : check.fault == Check::Fault::Inserted ? QStringLiteral("inserido")
+                                                                : QStringLiteral("alterado");
+    return QStringLiteral("o evento %1 do sorteio nº %2 foi %3 depois de gravado").arg(check.event).arg(check.draw).arg(how);
+}
+
 QString DrawLogAnnouncements::winnerText(const QString &prize, const TicketRef &t)
 {
     return Announcement::winnerText(prize, t);
@@ -720,7 +807,10 @@ const DrawLogAnnouncements::Announced &DrawLogAnnouncements::current() const
 
 void DrawLogAnnouncements::copy(const QStringList &from, QStringList &to, int start, int count)
 {
-    if (start < 0 || count < 0 || qsizetype(start) + count > from.size()) {
+    // Runs of runs would double an announcement at every scan: none holds
+    // more lines than a scan can announce.
+    if (start < 0 || count < 0 || qsizetype(start) + count > from.size() ||
+        quint64(to.size()) + quint64(count) > Announcement::kMostLines) {
         m_broken = true;
         return;
     }

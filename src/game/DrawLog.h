@@ -148,6 +148,18 @@ public:
     // intact, and not found.
     static Check verify(const QString &dir);
 
+    // The rows of one draw as forEach(dir, visit, draw) gives them, checked
+    // against their seals as they come: each chained to the row before it in
+    // the file, its events numbered from 1 without a gap, and the row after
+    // its last chained to it. Only the draw's rows and their neighbours are
+    // read, never the rest of the log: a change elsewhere is for verify().
+    // Throws DatasetError when the file cannot be read; a missing file is
+    // intact, and not found.
+    static Check forEachOfDraw(const QString &dir, int draw, const std::function<void(const Entry &)> &visit);
+    // Where a check found the log changed, in the operator's words: "o evento
+    // 5 do sorteio nº 2 foi alterado depois de gravado" (removido, inserido).
+    static QString faultWords(const Check &check);
+
     // The fields of logs written before rows were sealed.
     static std::vector<FieldDef> unsealedFields();
 
@@ -161,6 +173,7 @@ private:
     static void scanRows(const QString &path, const std::function<void(const Row &)> &visit,
                          std::optional<int> draw = {});
     static void checkFields(const QString &path);
+    static Entry entryOf(const Row &row);
     void closeInterrupted(const std::function<void(Row)> &insert);
     void fail(const QString &english, const QString &portuguese);
 

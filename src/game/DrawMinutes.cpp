@@ -27,6 +27,12 @@ DrawMinutes DrawMinutes::replay(const LoggedDraw &logged, GameStep &game, const 
         order += b.drawn ? 1 : -1;
         m.balls.push_back({b.ball, b.drawn, order});
     }
+    // What competed is lost: no other set stands in for it.
+    m.competingDamaged = logged.competingDamaged;
+    if (m.competingDamaged) {
+        m.competing = CompetingSet();
+        return m;
+    }
     DrawState state;
     m.impossible = logged.play(game, state, today, [&](size_t i, const GameStep::Result &result) {
         // A draw whose announcements cannot be rebuilt is not compared.

@@ -43,6 +43,7 @@ struct DrawMinutes {
     int differing = 0;
     int impossible = -1;
     bool damaged = false;   // the log's announcements cannot be rebuilt
+    bool competingDamaged = false; // its competing set cannot be read: it is not replayed
 
     int drawnCount() const;
 

@@ -45,7 +45,7 @@ std::optional<LoggedDraw> LoggedDraw::read(const QString &dir, int number)
         }
         announcing = false;
     };
-    DrawLogWriter::forEach(dir, [&](const DrawLogWriter::Entry &e) {
+    d.seals = DrawLogWriter::forEachOfDraw(dir, number, [&](const DrawLogWriter::Entry &e) {
         if (e.draw != number)
             return;
         found = true;
@@ -59,6 +59,7 @@ std::optional<LoggedDraw> LoggedDraw::read(const QString &dir, int number)
             d.mode = e.mode == QLatin1String("eletronico") ? DrawMode::Electronic : DrawMode::Manual;
             d.start = e.time;
             d.competing = CompetingSet::fromBytes(e.data);
+            d.competingDamaged = !d.competing && !e.data.isEmpty();
         } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
             d.balls.push_back({e.ball, e.kind == QLatin1String("pedra"), e.switches, e.time, {}, {}});
         } else if (e.kind == QLatin1String("retomada")) {
@@ -67,11 +68,14 @@ std::optional<LoggedDraw> LoggedDraw::read(const QString &dir, int number)
             d.end.clear();
             d.interrupted = d.declined = false;
         } else if (e.kind == QLatin1String("fim")) {
-            d.end = e.time;
+            const bool declined = e.text == QString::fromUtf8(DrawLogWriter::kDeclined);
+            // Not resumed, it ended at its break, not when the operator said so.
+            if (!declined || !d.interrupted || d.end.isEmpty())
+                d.end = e.time;
             d.interrupted = e.interruptedEnd();
-            d.declined = e.text == QString::fromUtf8(DrawLogWriter::kDeclined);
+            d.declined = declined;
         }
-    }, number);
+    });
     announced();
     if (!found)
         return std::nullopt;

@@ -46,6 +46,11 @@ struct LoggedDraw {
     std::vector<Ball> balls;
     QByteArray seal;      // of its last row; empty when it is not sealed
     bool damaged = false; // an announcement repeats what the one before never had
+    // Its start holds a competing set that cannot be read: damage, not a log
+    // written before the set was kept (that one holds none).
+    bool competingDamaged = false;
+    // Its rows against their seals (see DrawLogWriter::forEachOfDraw).
+    DrawLogWriter::Check seals;
 
     int drawnCount() const;
 

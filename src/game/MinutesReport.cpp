@@ -270,8 +270,19 @@ void MinutesReport::add(const DrawMinutes &draw)
             text(l, kAtaTextField);
     }
 
+    if (m_check && !m_check->intact) {
+        const QString broken =
+            QStringLiteral("os selos do registro de sorteios não conferem: %1").arg(DrawLogWriter::faultWords(*m_check));
+        if (!m_faults.contains(broken))
+            m_faults << broken;
+    }
     QStringList check;
-    if (!draw.competingLogged)
+    if (draw.competingDamaged) {
+        check << QStringLiteral("ATENÇÃO: as cartelas que concorreram neste sorteio estão danificadas no registro: "
+                                "o sorteio não pôde ser conferido.");
+        m_faults << QStringLiteral("as cartelas que concorreram no sorteio nº %1 estão danificadas no registro")
+                        .arg(draw.number);
+    } else if (!draw.competingLogged)
         check << QStringLiteral("O registro deste sorteio não guarda as cartelas que concorreram (versão anterior "
                                 "do programa): a conferência usou o registro de validação atual.");
     if (draw.damaged)

@@ -43,6 +43,9 @@ public:
     ReportData takeData() { return std::move(m_data); }
     int pageCount() const;
     int drawCount() const { return m_draws; }
+    // What the ata warns of that makes its draws unproven (the log's seals do
+    // not hold, a draw's competing set is damaged), in the operator's words.
+    const QStringList &faults() const { return m_faults; }
 
     // "Ata do sorteio nº 3", "Ata dos sorteios de 11/12/2026".
     static QString drawTitle(int number);
@@ -67,6 +70,7 @@ private:
     int m_draws = 0;
     std::optional<DrawLogWriter::Check> m_check;
     std::vector<QString> m_numbers; // shared texts of the card and ticket numbers
+    QStringList m_faults;
 };
 
 } // namespace bolaris

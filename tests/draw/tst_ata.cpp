@@ -195,7 +195,11 @@ private Q_SLOTS:
                               nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
-        QCOMPARE(runProgram(kCli, {"ata", "--draw", "1", "--out", pdf, "--dir", dir}).status, 0);
+        // The ata is written, saying so, and the tool does not call it proven.
+        const Run tampered = runProgram(kCli, {"ata", "--draw", "1", "--out", pdf, "--dir", dir});
+        QCOMPARE(tampered.status, 1);
+        QVERIFY2(tampered.err.contains(QStringLiteral("os selos do registro de sorteios não conferem: o evento ")),
+                 qPrintable(tampered.err));
         const QString changed = pdfText(pdf).simplified();
         const Run verify = runProgram(kCli, {"draw-log", "--verify", "--dir", dir});
         const QString event = QRegularExpression(QStringLiteral("draw 1, event (\\d+) was changed")).match(verify.out).captured(1);

@@ -105,11 +105,13 @@ private Q_SLOTS:
         QCOMPARE(later.status, 0);
         QCOMPARE(later.out, same.out);
 
-        // A draw logged before the set was kept is checked against today's
-        // registry, and the tool says so.
+        // A draw logged before the set was kept (and before rows were
+        // sealed) is checked against today's registry, and the tool says so.
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "UPDATE records SET f14 = NULL WHERE f0 = 1 AND f3 = 'inicio'", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE records SET f14 = NULL WHERE f0 = 1 AND f3 = 'inicio'; UPDATE records SET f15 = NULL",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         sqlite3_close(db);
         const Run older = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
         QCOMPARE(older.status, 1);
@@ -197,6 +199,147 @@ private Q_SLOTS:
         QVERIFY2(events.out.contains(QStringLiteral("draw 1 interrupted")), qPrintable(events.out));
         const Run replayed = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir.path()});
         QVERIFY2(replayed.out.contains(QStringLiteral("its 1 ball events matches")), qPrintable(replayed.out + replayed.err));
+    }
+
+    // A draw is used only as it was written: with a row changed after it
+    // was sealed, or a competing set that cannot be read (damage, not a log
+    // from before the set was kept), the tools say so and settle nothing.
+    void usedOnlyAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("ataSays");
+        QTest::newRow("a ball changed") << QByteArray("UPDATE records SET f5 = 2 WHERE f0 = 1 AND f1 = 2")
+                                        << "a cadeia de selos do sorteio 1 no registro de sorteios de %1 está "
+                                           "rompida: o evento 2 do sorteio nº 1 foi alterado depois de gravado"
+                                        << "os selos do registro de sorteios não conferem: o evento 2 do sorteio nº 1 "
+                                           "foi alterado depois de gravado";
+        QTest::newRow("its competing set damaged, in a log without seals")
+            << QByteArray("UPDATE records SET f14 = x'0100005208789c0300' WHERE f0 = 1 AND f3 = 'inicio';"
+                          "UPDATE records SET f15 = NULL")
+            << "as cartelas que concorreram no sorteio 1 estão danificadas no registro de sorteios de %1"
+            << "as cartelas que concorreram no sorteio nº 1 estão danificadas no registro";
+    }
+    void usedOnlyAsWritten()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, says);
+        QFETCH(QString, ataSays);
+        DrawFixture g(sellTwoCards);
+        g.enter();
+        g.startManual();
+        for (int ball : {24, 40, 70, 87, 1, 21, 32, 72, 51})
+            g.clickBall(ball);
+        g.prompter.answers = {true};
+        g.click(QStringLiteral("ButtonFim"));
+        g.panel->drainLog();
+        g.prompter.answers = {true};
+        g.window->registry().SaiEnter(QStringLiteral("A"), QStringLiteral("3"), g.prompter); // sold after the draw
+        const QString dir = g.dir.path();
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        for (const QStringList &args : {QStringList{"replay", "--draw", "1"},
+                                        QStringList{"check-card", "--series", "A", "--card", "3", "--draw", "1"}}) {
+            const Run r = runProgram(kCli, args + QStringList{"--dir", dir});
+            QCOMPARE(r.status, 1);
+            QVERIFY2(r.err.contains(says.arg(dir)), qPrintable(r.err));
+            QVERIFY2(!r.out.contains(QStringLiteral("VALIDADA")) && !r.out.contains(QStringLiteral("today's registry")),
+                     qPrintable(r.out));
+        }
+        const Run ata = runProgram(kCli, {"ata", "--draw", "1", "--out", QDir(dir).filePath("ata.pdf"), "--dir", dir});
+        QCOMPARE(ata.status, 1);
+        QVERIFY2(ata.err.contains(ataSays), qPrintable(ata.err));
+        // The log's own listing shows the draw's events, and what is wrong with them.
+        const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir});
+        const bool chainBroken = says.startsWith(QStringLiteral("a cadeia"));
+        QCOMPARE(events.status, chainBroken ? 1 : 0);
+        QVERIFY2(chainBroken ? events.err.contains(says.arg(dir))
+                             : events.out.contains(QStringLiteral("; cartelas que concorreram danificadas no registro\n")),
+                 qPrintable(events.out + events.err));
+    }
+
+    // A draw left open whose rows do not hold their seals, or whose
+    // competing set is damaged, is not taken up again as it stood: the
+    // operator is told why, and may close it.
+    void unsoundDrawIsNotResumed_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a ball changed, closed")
+            << QByteArray("UPDATE records SET f5 = 2 WHERE f0 = 1 AND f1 = 3") << true
+            << "os selos do registro dos sorteios Sorteios.cds não conferem: o evento 3 do sorteio nº 1 foi alterado "
+               "depois de gravado.";
+        QTest::newRow("its competing set damaged, left open")
+            << QByteArray("UPDATE records SET f14 = x'0100005208789c0300' WHERE f0 = 1 AND f3 = 'inicio';"
+                          "UPDATE records SET f15 = NULL")
+            << false << "as cartelas que concorreram nele estão danificadas no registro dos sorteios Sorteios.cds.";
+    }
+    void unsoundDrawIsNotResumed()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(bool, close);
+        QFETCH(QString, why);
+        DrawFixture g([&sql](const QString &dir) {
+            sellTwoCards(dir);
+            CompetingSet competing;
+            competing.addCard('A', 1);
+            competing.addCard('A', 2);
+            {
+                DrawLogWriter cut(dir);
+                QVERIFY(cut.startDraw(DrawMode::Manual, competing));
+                QVERIFY(cut.ball({24, true, DrawMode::Manual, "24"}, {}));
+                QVERIFY(cut.ball({40, true, DrawMode::Manual, "40"}, {}));
+            } // cut short: no end
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        });
+        g.prompter.answers = {close};
+        g.enter();
+        QCOMPARE(g.prompter.shown.size(), 1);
+        QCOMPARE(g.prompter.lastText(), QStringLiteral("O sorteio 1 foi interrompido, mas não pode ser retomado: %1 "
+                                                       "Encerra este sorteio como interrompido?")
+                                            .arg(why));
+        QVERIFY(!g.prompter.shown.last().defaultYes);
+        QCOMPARE(g.panel->state().mode(), DrawMode::Idle);
+        QCOMPARE(g.panel->state().DrawnCount(), 0);
+        g.panel->drainLog();
+        QCOMPARE(LoggedDraw::read(g.dir.path(), 1)->declined, close);
+        // Left open, it is told again the next time the panel opens.
+        g.prompter.clear();
+        g.click(QStringLiteral("ButtonSair"));
+        g.enter();
+        QCOMPARE(g.prompter.shown.size(), close ? 0 : 1);
+    }
+
+    // A draw not taken up again ended at its break, not when the operator
+    // answered.
+    void declinedDrawEndsAtItsBreak()
+    {
+        QTemporaryDir dir;
+        {
+            DrawLogWriter cut(dir.path());
+            QVERIFY(cut.startDraw(DrawMode::Manual));
+            QVERIFY(cut.ball({7, true, DrawMode::Manual, "7"}, {}));
+        }
+        const QString broke = LoggedDraw::read(dir.path(), 1)->balls.at(0).time;
+        {
+            DrawLogWriter next(dir.path());
+            QVERIFY(next.interruptedDraw());
+            QTRY_VERIFY(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) > broke);
+            QVERIFY(next.declineDraw(1));
+        }
+        const std::optional<LoggedDraw> draw = LoggedDraw::read(dir.path(), 1);
+        QVERIFY(draw->declined);
+        QCOMPARE(draw->end, broke);
+        const Run list = runProgram(kCli, {"draw-log", "--dir", dir.path()});
+        QVERIFY2(list.out.section('\n', 0, 0).contains(QStringLiteral(" .. %1 (interrupted)").arg(broke)),
+                 qPrintable(list.out));
     }
 
     // A log that cannot be read is reported with its reason and exit 1.

@@ -4,8 +4,11 @@
 #include "game/Announcement.h"
 #include "game/CompetingSet.h"
 #include "game/DrawLog.h"
+#include "game/LoggedDraw.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QStandardPaths>
 
 #include <limits>
@@ -13,6 +16,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 using namespace bolaris;
 
@@ -35,6 +40,53 @@ ScanReport lineWon()
     report.prizes = {"LINHA"};
     report.fewestLines = {"MenosPontos(3):", "Cartela2 A.Cartão 8"};
     return report;
+}
+
+// A zlib stream of megabytes MB of zeros in about a thousandth of that: one
+// megabyte deflated and flushed to a byte boundary with nothing kept, said
+// again and again, then an empty last block and the checksum.
+QByteArray zeroBomb(int megabytes)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray once(8192, '\0');
+    z_stream s{};
+    deflateInit(&s, 9);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    s.avail_in = uInt(zeros.size());
+    s.next_out = reinterpret_cast<Bytef *>(once.data());
+    s.avail_out = uInt(once.size());
+    deflate(&s, Z_FULL_FLUSH);
+    once.truncate(once.size() - qsizetype(s.avail_out));
+    deflateEnd(&s);
+    QByteArray out = once.left(2); // the stream's header
+    for (int i = 0; i < megabytes; ++i)
+        out += once.mid(2);
+    out += QByteArray("\x03\x00", 2);
+    char adler[4]; // of n zeros: 1, and n modulo 65521 above it
+    qToBigEndian<quint32>(quint32(((quint64(megabytes) << 20) % 65521) << 16 | 1), adler);
+    return out + QByteArray(adler, 4);
+}
+
+// As a competing set's bytes: its version and the bitmaps' length before the stream.
+QByteArray asCompetingSet(const QByteArray &stream)
+{
+    char length[4];
+    qToBigEndian<quint32>(21000, length);
+    return QByteArray(1, '\x01') + QByteArray(length, 4) + stream;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void putVarint(QByteArray &out, quint64 v)
+{
+    for (; v >= 0x80; v >>= 7)
+        out.append(char(v | 0x80));
+    out.append(char(v));
 }
 
 } // namespace
@@ -298,6 +350,11 @@ private Q_SLOTS:
         QVERIFY(check.intact);
         QCOMPARE(check.unsealedRows, 8);
         QCOMPARE(check.sealedRows, 1);
+        // Its draws read as unsealed, not as changed, and the first sealed
+        // row after them follows on.
+        const std::optional<LoggedDraw> old = LoggedDraw::read(dir.path(), 1);
+        QVERIFY(old && old->seals.intact && !old->competingDamaged && !old->competing);
+        QCOMPARE(old->seals.unsealedRows, 8);
     }
 
     // The seal catches what a tool editing the file changed, removed or put
@@ -427,8 +484,173 @@ private Q_SLOTS:
         QCOMPARE(CompetingSet::fromBytes(bytes), std::optional<CompetingSet>(full));
         QVERIFY(CompetingSet::fromBytes(bytes)->returned('L', 5));
         for (const QByteArray &hostile : {QByteArray(), QByteArray("\x01"), bytes.left(bytes.size() / 2),
-                                          QByteArray("\x01\x7f\xff\xff\xff garbage"), QByteArray(1, '\x02') + bytes.mid(1)})
+                                          QByteArray("\x01\x7f\xff\xff\xff garbage"), QByteArray(1, '\x02') + bytes.mid(1),
+                                          asCompetingSet(zeroBomb(20)), bytes + QByteArray("trailing")})
             QVERIFY(!CompetingSet::fromBytes(hostile));
+
+        // Bitmaps that hardly compress still read back.
+        CompetingSet scattered;
+        QRandomGenerator random(37);
+        for (int i = 0; i < 12000; ++i)
+            scattered.addCard(char('A' + random.bounded(12)), random.bounded(1, kCardsPerSeries + 1));
+        for (int i = 0; i < 60000; ++i)
+            scattered.addReturned(char('A' + random.bounded(12)), random.bounded(1, kTicketsPerSeries + 1));
+        QCOMPARE(CompetingSet::fromBytes(scattered.toBytes()), std::optional<CompetingSet>(scattered));
+    }
+
+    // Bytes that would inflate far beyond a set's bitmaps are refused
+    // without being inflated: a few hundred kilobytes that make half a
+    // gigabyte leave the memory as it was.
+    void competingSetNeverInflatesBeyondItsSize()
+    {
+        const QByteArray bomb = asCompetingSet(zeroBomb(512));
+        QVERIFY(bomb.size() < 600 * 1024);
+        const long before = peakKilobytes();
+        QVERIFY(!CompetingSet::fromBytes(bomb));
+        QVERIFY2(peakKilobytes() - before < 64 * 1024, qPrintable(QString::number(peakKilobytes() - before)));
+    }
+
+    // No announcement holds more winners than a hall can have (each prize
+    // of every ticket): runs copied from the one before cannot make a row
+    // of a few bytes stand for millions.
+    void announcementsHaveABound_data()
+    {
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("560,000 winners") << 28 << true;
+        QTest::newRow("2 million winners") << 100 << false;
+    }
+    void announcementsHaveABound()
+    {
+        QFETCH(int, runs);
+        QFETCH(bool, read);
+        Announcement before;
+        for (quint32 t = 0; t < 20000; ++t)
+            before.winners.push_back(((t / 12000) * 12001 + t % 12000 + 1) * 4 + 3);
+        QByteArray bytes("\x01\x01", 2);
+        putVarint(bytes, quint64(runs));
+        for (int i = 0; i < runs; ++i) {
+            putVarint(bytes, 20000 << 1 | 1);
+            putVarint(bytes, 0);
+        }
+        putVarint(bytes, 0); // no other lines
+        const std::optional<Announcement> decoded = Announcement::decode(bytes, before);
+        QCOMPARE(bool(decoded), read);
+        if (decoded)
+            QCOMPARE(decoded->winners.size(), size_t(runs) * 20000);
+        Announcement::Sizes sizes;
+        std::vector<quint32> fresh;
+        QCOMPARE(Announcement::freshWinners(bytes, before.sizes(), sizes, fresh), read);
+    }
+
+    // Logs of earlier versions repeat runs of the announcement before: runs
+    // of runs, doubling at every scan, stop at what a scan can announce.
+    void olderRepeatsHaveABound_data()
+    {
+        QTest::addColumn<int>("lastBall");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a million lines") << 21 << false;
+        QTest::newRow("two million lines") << 22 << true;
+    }
+    void olderRepeatsHaveABound()
+    {
+        QFETCH(int, lastBall);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        int event = 0;
+        std::vector<Row> rows;
+        const auto row = [&](const QString &kind, int column = 0, const QVariant &value = {}) {
+            rows.emplace_back(DrawLogWriter::unsealedFields().size());
+            rows.back()[0] = 1;
+            rows.back()[1] = ++event;
+            rows.back()[3] = kind;
+            if (column)
+                rows.back()[size_t(column)] = value;
+        };
+        row("inicio", 4, QStringLiteral("manual"));
+        row("pedra", 5, 1);
+        row("texto", 13, QStringLiteral("MenosPontos(1):"));
+        for (int ball = 2, lines = 1; ball <= lastBall; ++ball, lines *= 2) {
+            row("pedra", 5, ball);
+            for (int twice = 0; twice < 2; ++twice) {
+                row("repete", 9, QStringLiteral("texto"));
+                rows.back()[10] = 0;     // from
+                rows.back()[12] = lines; // count
+            }
+        }
+        std::vector<const Row *> pointers;
+        for (const Row &r : rows)
+            pointers.push_back(&r);
+        DatasetFile::save(QDir(dir.path()).filePath("Sorteios.cds"), DrawLogWriter::unsealedFields(), pointers);
+        const std::optional<LoggedDraw> read = LoggedDraw::read(dir.path(), 1);
+        QVERIFY(read);
+        QCOMPARE(read->damaged, damaged);
+        if (!damaged)
+            QCOMPARE(read->balls.back().written.lines.size(), qsizetype(1) << (lastBall - 1));
+    }
+
+    // A draw's rows are checked against their seals where they are read:
+    // the draw's own rows and the rows beside them, not the whole log.
+    void drawRowsCheckedAgainstTheirSeals_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<int>("draw");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("fault");
+        using Fault = DrawLogWriter::Check::Fault;
+        QTest::newRow("as written") << QByteArray() << 0 << 0 << int(Fault::None);
+        QTest::newRow("a ball changed") << QByteArray("UPDATE records SET f5 = 45 WHERE f0 = 2 AND f1 = 3") << 2 << 3
+                                        << int(Fault::Changed);
+        QTest::newRow("an announcement removed") << QByteArray("DELETE FROM records WHERE f0 = 2 AND f1 = 4") << 2 << 4
+                                                 << int(Fault::Removed);
+        QTest::newRow("its end removed: the next row no longer follows")
+            << QByteArray("DELETE FROM records WHERE f0 = 2 AND f1 = 6") << 3 << 1 << int(Fault::Changed);
+        QTest::newRow("a row put in") << QByteArray("INSERT INTO records(f0, f1, f3, f5) VALUES(2, 7, 'pedra', 9)") << 2
+                                      << 7 << int(Fault::Inserted);
+        QTest::newRow("a row copied") << QByteArray("INSERT INTO records SELECT * FROM records WHERE f0 = 2 AND f1 = 2")
+                                      << 2 << 2 << int(Fault::Inserted);
+        QTest::newRow("another draw changed: verify()'s to find")
+            << QByteArray("UPDATE records SET f5 = 45 WHERE f0 = 1 AND f1 = 3") << 0 << 0 << int(Fault::None);
+    }
+    void drawRowsCheckedAgainstTheirSeals()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(int, draw);
+        QFETCH(int, event);
+        QFETCH(int, fault);
+        QTemporaryDir dir;
+        {
+            DrawLogWriter log(dir.path());
+            for (int d = 1; d <= 3; ++d) {
+                QVERIFY(log.startDraw(DrawMode::Manual));
+                QVERIFY(log.ball({7, true, DrawMode::Manual, "7"}, {false, true, false}));
+                QVERIFY(log.ball({8, true, DrawMode::Manual, "8"}, {false, true, false}));
+                QVERIFY(log.scan(lineWon()));
+                QVERIFY(log.ball({8, false, DrawMode::Manual, "-8"}, {false, false, false}));
+                QVERIFY(log.endDraw());
+            }
+        }
+        if (!sql.isEmpty()) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir.path()).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QStringList kinds;
+        const DrawLogWriter::Check check =
+            DrawLogWriter::forEachOfDraw(dir.path(), 2, [&kinds](const DrawLogWriter::Entry &e) { kinds << e.kind; });
+        QCOMPARE(int(check.fault), fault);
+        QCOMPARE(check.intact, fault == int(DrawLogWriter::Check::Fault::None));
+        QCOMPARE(check.draw, draw);
+        QCOMPARE(check.event, event);
+        QCOMPARE(kinds.first(), QStringLiteral("inicio"));
+        if (sql.isEmpty())
+            QCOMPARE(check.sealedRows, 6);
+        if (!check.intact) // the whole log's check names the same place
+            QCOMPARE(int(DrawLogWriter::verify(dir.path()).fault), fault);
+        const std::optional<LoggedDraw> logged = LoggedDraw::read(dir.path(), 2);
+        QVERIFY(logged);
+        QCOMPARE(logged->seals.intact, check.intact);
     }
 
     // An announcement kept as numbers reads back as the very lines and

@@ -69,6 +69,14 @@ int ata(const QStringList &args, Streams io)
             io.err << "bolaris-cli: " << failure.english() << Qt::endl;
             return 1;
         }
+        // The ata is written all the same, for it says so on its pages.
+        if (!report.faults().isEmpty()) {
+            for (const QString &fault : report.faults())
+                io.err << "bolaris-cli: " << fault << Qt::endl;
+            io.err << "bolaris-cli: a ata foi gravada com esse aviso, mas o sorteio não está comprovado pelo registro"
+                   << Qt::endl;
+            return 1;
+        }
     } catch (const DatasetError &e) {
         io.err << "bolaris-cli: " << e.message() << Qt::endl;
         return 1;

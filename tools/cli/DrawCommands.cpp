@@ -120,12 +120,15 @@ Announced announcedBy(const ScanReport &report)
 }
 
 // Streams the draw log of a folder through visit; false after saying why it
-// cannot be read.
+// cannot be read. With seals, one draw's rows are checked against them.
 bool readLog(const QString &dir, Streams io, const std::function<void(const DrawLog::Entry &)> &visit,
-             std::optional<int> draw = {})
+             std::optional<int> draw = {}, DrawLogWriter::Check *seals = nullptr)
 {
     try {
-        DrawLogWriter::forEach(dir, visit, draw);
+        if (draw && seals)
+            *seals = DrawLogWriter::forEachOfDraw(dir, *draw, visit);
+        else
+            DrawLogWriter::forEach(dir, visit, draw);
         return true;
     } catch (const DatasetError &e) {
         io.err << "bolaris-cli: " << e.message() << Qt::endl;
@@ -223,6 +226,7 @@ int drawLog(const QStringList &args, Streams io)
     if (only) {
         bool found = false;
         DrawLogAnnouncements announcements;
+        DrawLogWriter::Check seals;
         const bool read = readLog(*dir, io, [&](const DrawLog::Entry &e) {
             if (e.draw != *only)
                 return;
@@ -239,6 +243,8 @@ int drawLog(const QStringList &args, Streams io)
                 io.out << e.time << "  draw " << e.draw << " starts, " << modeName(e.mode);
                 if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data))
                     io.out << "; " << competingText(*set);
+                else if (!e.data.isEmpty())
+                    io.out << "; cartelas que concorreram danificadas no registro";
                 io.out << '\n';
             } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
                 io.out << e.time << "  ball " << e.ball << (e.kind == QLatin1String("pedra") ? " drawn" : " taken back")
@@ -262,7 +268,7 @@ int drawLog(const QStringList &args, Streams io)
                     io.out << " ends";
                 io.out << '\n';
             }
-        }, only);
+        }, only, &seals);
         if (!read)
             return 1;
         if (!found) {
@@ -270,6 +276,11 @@ int drawLog(const QStringList &args, Streams io)
             return 1;
         }
         io.out.flush();
+        if (!seals.intact) {
+            io.err << "bolaris-cli: a cadeia de selos do sorteio " << *only << " no registro de sorteios de " << *dir
+                   << " está rompida: " << DrawLogWriter::faultWords(seals) << Qt::endl;
+            return 1;
+        }
         return 0;
     }
 
@@ -385,7 +396,9 @@ int drawLog(const QStringList &args, Streams io)
             if (e.data != lastSet) {
                 const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data);
                 lastSet = e.data;
-                lastSetText = set ? competingText(*set) : QString();
+                lastSetText = set               ? competingText(*set)
+                              : e.data.isEmpty() ? QString()
+                                                 : QStringLiteral("danificado no registro, não pode ser lido");
             }
             d.competing = lastSetText;
         } else if (e.kind == QLatin1String("pedra")) {
@@ -401,7 +414,9 @@ int drawLog(const QStringList &args, Streams io)
             d.end.clear();
             d.interrupted = false;
         } else if (e.kind == QLatin1String("fim")) {
-            d.end = e.time;
+            // Not resumed, it ended at its break, not when the operator said so.
+            if (e.text != QString::fromUtf8(DrawLogWriter::kDeclined) || !d.interrupted || d.end.isEmpty())
+                d.end = e.time;
             d.interrupted = e.interruptedEnd();
         }
         const auto left = rowsLeft.find(e.draw);

@@ -40,6 +40,18 @@ std::optional<LoggedDraw> readLoggedDraw(const QString &dir, int number, Streams
         io.err << "bolaris-cli: draw " << number << " is not in the draw log of " << dir << Qt::endl;
         return std::nullopt;
     }
+    // A draw is used only as it was written: its rows chained by their seals,
+    // and what competed in it readable.
+    if (!draw->seals.intact) {
+        io.err << "bolaris-cli: a cadeia de selos do sorteio " << number << " no registro de sorteios de " << dir
+               << " está rompida: " << DrawLogWriter::faultWords(draw->seals) << Qt::endl;
+        return std::nullopt;
+    }
+    if (draw->competingDamaged) {
+        io.err << "bolaris-cli: as cartelas que concorreram no sorteio " << number << " estão danificadas no "
+               << "registro de sorteios de " << dir << Qt::endl;
+        return std::nullopt;
+    }
     if (draw->damaged) {
         io.err << "bolaris-cli: the draw log of " << dir << " repeats lines draw " << number
                << " never announced: it is damaged" << Qt::endl;
