@@ -530,6 +530,10 @@ bool DrawPanel::resume(int number)
     if (!logged->balls.empty() && !announced &&
         (!last.report.lines.isEmpty() || !last.report.winners.isEmpty() || !last.report.fewestLines.isEmpty()))
         m_log->scan(last.report);
+    // The switches its last ball turned back on, when the break came before they were logged.
+    const QStringList back = DrawPrizes::backInPlayLines(last.switchedOn);
+    if (!back.isEmpty() && !logged->balls.empty() && logged->balls.back().back == PrizeSwitches{})
+        m_log->switchesBack(last.switchedOn, back.join(QStringLiteral("; ")));
     m_drawNumber = number;
     m_logTold = false;
     m_serverNotice->hide();
@@ -540,7 +544,7 @@ bool DrawPanel::resume(int number)
         setBallColour(n, m_state.drawn(n));
     m_lastBall = m_state.lastEventBall();
     m_lastTakenBack = m_lastBall > 0 && !m_state.lastEventDrew();
-    m_memo->setPlainText(last.report.memoLines().join(QLatin1Char('\n')));
+    m_memo->setPlainText((back + last.report.memoLines()).join(QLatin1Char('\n')));
     m_banner = DisplayBoard::bannerOf(last.report);
     m_prizesBefore = m_banner;
     m_scanWinners = last.report.winners;
@@ -839,13 +843,26 @@ void DrawPanel::CheckWinners()
     m_banner = DisplayBoard::bannerOf(report);
     m_scanWinners = report.winners;
     m_scanPrizes = report.prizes;
+    if (report.scanned && (!report.lines.isEmpty() || !report.winners.isEmpty()))
+        m_log->scan(report);
+    // A ball taken back undid the win that had switched a prize off: it is
+    // switched on again, in the log and on the panel, and the report says so first.
+    const QStringList back = DrawPrizes::backInPlayLines(result.switchedOn);
+    if (!back.isEmpty()) {
+        m_log->switchesBack(result.switchedOn, back.join(QStringLiteral("; ")));
+        if (result.switchedOn.cantos)
+            m_cantos->setChecked(true);
+        if (result.switchedOn.linha)
+            m_linha->setChecked(true);
+        if (result.switchedOn.twoRows)
+            m_2linhas->setChecked(true);
+        m_memo->setPlainText(back.join(QLatin1Char('\n')));
+    }
     if (!report.scanned)
         return;
-    if (!report.lines.isEmpty() || !report.winners.isEmpty())
-        m_log->scan(report);
     // The whole report at once: one layout of the text box, however many lines.
-    if (!report.lines.isEmpty())
-        m_memo->setPlainText(report.lines.join(QLatin1Char('\n')));
+    if (!report.lines.isEmpty() || !back.isEmpty())
+        m_memo->setPlainText((back + report.lines).join(QLatin1Char('\n')));
     if (report.fewestRebuilt) {
         try {
             m_fewest.rebuild(report.fewest);
@@ -979,7 +996,7 @@ void DrawPanel::refreshDisplay()
         DrawHistory history{m_state.sequence(), {}};
         history.prizes.reserve(m_game->prizes().size());
         for (const PrizeWon &p : m_game->prizes())
-            history.prizes.append({p.prize, p.ticket, p.ball});
+            history.prizes.append({p.prize, p.ticket, p.ball, p.seenLater() ? p.seenBall : 0, p.undoneBy});
         board.history = std::move(history);
         m_feed->publish(board, m_state.mode(), m_scanWinners, m_scanPrizes);
         board.history.reset(); // the players' display does not need it

@@ -51,7 +51,8 @@ struct CardClaim {
     // "VALIDADA — concorre" or "NÃO VALIDADA — não concorre".
     QString status() const;
     static QString returnedMark() { return QStringLiteral("DEVOLVIDO"); }
-    // "LINHA na 23ª pedra (45)": the prize, the ball's place in the draw and its number.
+    // "LINHA na 23ª pedra (45)": the prize, the ball's place in the draw and
+    // its number, and what else DrawPrizes::text says of it.
     static QString prizeText(const PrizeWon &prize);
     // The prize as the hall calls it: "QUATRO CANTOS", "LINHA", "2 LINHAS", "CARTELA CHEIA".
     static QString prizeName(const QString &scanPrize);
