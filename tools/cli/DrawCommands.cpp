@@ -291,13 +291,19 @@ int drawLog(const QStringList &args, Streams io)
         io.out << "no draw in the log" << '\n';
     // The prizes of each draw as every reader tells them (DrawPrizes): the
     // card file is read only when a prize's numbers are needed (a ball taken
-    // back, a prize switched on late, which row a line is).
+    // back, a prize switched on late, which row a line is), and then only the
+    // cards that competed in the draw being read (all for an older draw).
     CardStore store;
-    bool storeRead = false;
+    std::optional<QByteArray> storeHolds; // the competing set whose cards the store holds
+    const QByteArray *wanted = nullptr;   // that of the draw being read
     const DrawPrizes::Numbers numbers = [&](const TicketRef &t) -> std::optional<std::array<int, 15>> {
-        if (!storeRead) {
-            storeRead = true;
-            store.FillCardStore(*dir);
+        const QByteArray want = wanted ? *wanted : QByteArray();
+        if (storeHolds != want) {
+            storeHolds = want;
+            if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(want))
+                store.FillCards(*dir, set->cardRuns());
+            else
+                store.FillCardStore(*dir);
         }
         return DrawPrizes::numbersIn(store.table(), t);
     };
@@ -309,8 +315,8 @@ int drawLog(const QStringList &args, Streams io)
         QString competing;
         QStringList balls;
         int drawn = 0;
+        QByteArray set; // what competed, as logged
         DrawState state;
-        PrizeSwitches switches; // at the last ball event
         DrawPrizes prizes;
         DrawLogAnnouncements announcements;
     };
@@ -374,6 +380,7 @@ int drawLog(const QStringList &args, Streams io)
     QString lastSetText;
     const bool read = readLog(*dir, io, [&](const DrawLog::Entry &e) {
         Summary &d = summaryOf(e.draw);
+        wanted = &d.set;
         if (d.announcements.take(e)) {
             if (d.announcements.inOneRow()) {
                 // Of an electronic draw, what an announcement repeats of the
@@ -394,6 +401,7 @@ int drawLog(const QStringList &args, Streams io)
         } else if (e.kind == QLatin1String("inicio")) {
             d.start = e.time;
             d.mode = modeName(e.mode);
+            d.set = e.data;
             d.state.start(e.mode == QLatin1String("eletronico") ? DrawMode::Electronic : DrawMode::Manual);
             d.prizes.start();
             if (d.state.mode() == DrawMode::Electronic)
