@@ -41,6 +41,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace bolaris {
 
@@ -847,15 +848,16 @@ void DrawPanel::CheckWinners()
         m_log->scan(report);
     // A ball taken back undid the win that had switched a prize off: it is
     // switched on again, in the log and on the panel, and the report says so first.
+    const auto tick = [this](const PrizeSwitches &which, bool on) {
+        for (const auto &[is, box] : {std::pair{which.cantos, m_cantos}, std::pair{which.linha, m_linha},
+                                      std::pair{which.twoRows, m_2linhas}})
+            if (is)
+                box->setChecked(on);
+    };
     const QStringList back = DrawPrizes::backInPlayLines(result.switchedOn);
     if (!back.isEmpty()) {
         m_log->switchesBack(result.switchedOn, back.join(QStringLiteral("; ")));
-        if (result.switchedOn.cantos)
-            m_cantos->setChecked(true);
-        if (result.switchedOn.linha)
-            m_linha->setChecked(true);
-        if (result.switchedOn.twoRows)
-            m_2linhas->setChecked(true);
+        tick(result.switchedOn, true);
         m_memo->setPlainText(back.join(QLatin1Char('\n')));
     }
     if (!report.scanned)
@@ -873,12 +875,7 @@ void DrawPanel::CheckWinners()
     if (m_winners)
         for (const TicketRef &winner : report.winners)
             m_winners->ShowWinner(winner.card, QString(winner.series), winner.ticket);
-    if (result.switchedOff.cantos)
-        m_cantos->setChecked(false);
-    if (result.switchedOff.linha)
-        m_linha->setChecked(false);
-    if (result.switchedOff.twoRows)
-        m_2linhas->setChecked(false);
+    tick(result.switchedOff, false);
 
     if (!report.winners.isEmpty()) {
         if (m_som->isChecked())

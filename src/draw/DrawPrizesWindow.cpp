@@ -120,9 +120,11 @@ void DrawPrizesWindow::setPrizes(const QList<PrizeWon> &prizes, int number)
 QString DrawPrizesWindow::titleOf(const QList<PrizeWon> &prizes, int number)
 {
     const QString draw = number > 0 ? QStringLiteral("Sorteio %1").arg(number) : QStringLiteral("Sorteio");
-    const qsizetype undone = std::count_if(prizes.begin(), prizes.end(), [](const PrizeWon &p) { return !p.standing(); });
-    const QString title = prizes.size() == undone ? draw + QStringLiteral(": nenhum prêmio até agora")
-                                                  : draw + QStringLiteral(": %1 prêmio(s)").arg(prizes.size() - undone);
+    const qsizetype undone =
+        std::count_if(prizes.begin(), prizes.end(), [](const PrizeWon &p) { return !p.standing(); });
+    const QString title = prizes.size() == undone
+                              ? draw + QStringLiteral(": nenhum prêmio até agora")
+                              : draw + QStringLiteral(": %1 prêmio(s)").arg(prizes.size() - undone);
     return undone ? title + QStringLiteral(", %1 desfeito(s)").arg(undone) : title;
 }
 

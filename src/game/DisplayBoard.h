@@ -16,7 +16,7 @@ namespace bolaris {
 struct BoardPrize {
     QString prize; // CANTOS, LINHA, 2 LINHAS or CARTAO
     TicketRef ticket;
-    int ball = 0; // the ball that completed it
+    int ball = 0;     // the ball that completed it
     int seenBall = 0; // the ball of the event that found it, when not the same
     int undoneBy = 0; // the ball whose take-back undid it, 0 while it stands
     bool operator==(const BoardPrize &) const = default;

@@ -244,7 +244,10 @@ QString DrawPrizes::placeText(const PrizeWon &p)
     return text;
 }
 
-QString DrawPrizes::text(const PrizeWon &p) { return prizes::shownName(p.prize) + QStringLiteral(" na ") + placeText(p); }
+QString DrawPrizes::text(const PrizeWon &p)
+{
+    return prizes::shownName(p.prize) + QStringLiteral(" na ") + placeText(p);
+}
 
 QStringList DrawPrizes::backInPlayLines(const PrizeSwitches &back)
 {

@@ -15,8 +15,9 @@ class DrawState;
 
 // One step of a draw's game: the scan after a ball event with the prize
 // switches in play, and the rules that follow it. Won extra prizes switch
-// themselves off, and back on when a ball taken back undoes their win; the text box gets the scan's lines, then the fewest-points
-// list; validated cards missing from the card store are told once a draw.
+// themselves off, and back on when a ball taken back undoes their win; the
+// text box gets the scan's lines, then the fewest-points list; validated
+// cards missing from the card store are told once a draw.
 // What competes is fixed when the draw starts: entries made during it count
 // from the next draw. The Draw panel and the tool's replays both play a draw
 // through it.

@@ -275,11 +275,12 @@ private Q_SLOTS:
         QVERIFY(!g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
         g.clickBall(51); // taken back: both lines undone, the prize is in play again
         QVERIFY(g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
-        QCOMPARE(g.text(QStringLiteral("Memo1")).split(QLatin1Char('\n')).first(), QStringLiteral("LINHA volta a valer"));
+        QCOMPARE(g.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("LINHA volta a valer"));
         for (int ball : {51, 9, 71, 71}) // the lines again; the corners of A-1 (24 87 9 71), undone
             g.clickBall(ball);
         QVERIFY(g.get<QCheckBox>(QStringLiteral("CheckCantos"))->isChecked());
-        QCOMPARE(g.text(QStringLiteral("Memo1")).split(QLatin1Char('\n')).first(),
+        QCOMPARE(g.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
                  QStringLiteral("QUATRO CANTOS volta a valer"));
         for (int ball : {71, 18, 52, 61, 88}) // the corners again; row 2 of A-1 while two lines are not in play
             g.clickBall(ball);
@@ -369,9 +370,9 @@ private Q_SLOTS:
         Expected ata = fromAta(text);
         ata.prizes.sort();
         QCOMPARE(ata.prizes, told);
-        QCOMPARE(ata.balls, (QStringList{"1ª 24", "2ª 40", "3ª 70", "4ª 87", "5ª 1", "6ª 21", "7ª 32", "8ª 72", "(51)",
-                                         "9ª 51", "10ª 9", "(71)", "11ª 71", "12ª 18", "13ª 52", "14ª 61", "15ª 88",
-                                         "16ª 5"}));
+        QCOMPARE(ata.balls, (QStringList{"1ª 24", "2ª 40", "3ª 70", "4ª 87", "5ª 1", "6ª 21", "7ª 32", "8ª 72",
+                                         "(51)", "9ª 51", "10ª 9", "(71)", "11ª 71", "12ª 18", "13ª 52", "14ª 61",
+                                         "15ª 88", "16ª 5"}));
         QVERIFY(text.contains(QStringLiteral("Pedras sorteadas: 16")));
 
         // The log's summary, and the switches put back on in the log.
@@ -388,8 +389,9 @@ private Q_SLOTS:
                                   .arg(p.ball)
                                   .arg(p.seenLater() ? QStringLiteral(" (reconhecido na pedra %1)").arg(p.seenBall)
                                                      : QString())
-                                  .arg(p.standing() ? QString()
-                                                    : QStringLiteral(" (desfeito ao retirar a pedra %1)").arg(p.undoneBy));
+                                  .arg(p.standing()
+                                           ? QString()
+                                           : QStringLiteral(" (desfeito ao retirar a pedra %1)").arg(p.undoneBy));
         loggedExpected.sort();
         QVERIFY2(logged == loggedExpected, qPrintable(summary.out));
         const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir});

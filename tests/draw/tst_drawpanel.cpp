@@ -548,7 +548,8 @@ private Q_SLOTS:
         // report says so first; the window hides.
         f.clickBall(51);
         QVERIFY(!f.text(QStringLiteral("Memo1")).contains(QStringLiteral("LINHA.")));
-        QCOMPARE(f.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0), QStringLiteral("LINHA volta a valer"));
+        QCOMPARE(f.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("LINHA volta a valer"));
         QVERIFY(f.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
         QVERIFY(!venc->isVisible());
         // Drawn again: the same tickets win the line.
