@@ -24,7 +24,11 @@
     document.getElementById('ultimaTitulo').textContent = estado.ultimaRetirada ? 'PEDRA RETIRADA' : 'ÚLTIMA PEDRA';
     document.getElementById('sorteadas').textContent = String(estado.sorteadas || 0);
     lista('premios', estado.premios || []);
-    lista('vencedores', (estado.vencedores || []).map(v =>
-      `${v.premio} — Cartela ${v.cartela} série ${v.serie} (pedra ${v.pedra})`));
+    // A prize found after the ball that completed it names both; one a ball
+    // taken back undid stays listed as undone.
+    const vencedor = v => `${v.premio} — Cartela ${v.cartela} série ${v.serie} (pedra ${v.pedra}` +
+      (v.reconhecidaNa ? `, reconhecido na pedra ${v.reconhecidaNa})` : ')');
+    lista('vencedores', (estado.vencedores || []).map(vencedor).concat(
+      (estado.desfeitos || []).map(v => `${vencedor(v)} — desfeito ao retirar a pedra ${v.retirada}`)));
   });
 })();

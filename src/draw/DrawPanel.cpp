@@ -41,6 +41,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace bolaris {
 
@@ -590,6 +591,10 @@ bool DrawPanel::resume(int number)
     if (!logged->balls.empty() && !announced &&
         (!last.report.lines.isEmpty() || !last.report.winners.isEmpty() || !last.report.fewestLines.isEmpty()))
         m_log->scan(last.report);
+    // The switches its last ball turned back on, when the break came before they were logged.
+    const QStringList back = DrawPrizes::backInPlayLines(last.switchedOn);
+    if (!back.isEmpty() && !logged->balls.empty() && logged->balls.back().back == PrizeSwitches{})
+        m_log->switchesBack(last.switchedOn, back.join(QStringLiteral("; ")));
     m_drawNumber = number;
     showServerState();
     m_cantos->setChecked(m_game->switches().cantos);
@@ -599,7 +604,7 @@ bool DrawPanel::resume(int number)
         setBallColour(n, m_state.drawn(n));
     m_lastBall = m_state.lastEventBall();
     m_lastTakenBack = m_lastBall > 0 && !m_state.lastEventDrew();
-    m_memo->setPlainText(last.report.memoLines().join(QLatin1Char('\n')));
+    m_memo->setPlainText((back + last.report.memoLines()).join(QLatin1Char('\n')));
     m_banner = DisplayBoard::bannerOf(last.report);
     m_prizesBefore = m_banner;
     m_scanWinners = last.report.winners;
@@ -898,13 +903,27 @@ void DrawPanel::CheckWinners()
     m_banner = DisplayBoard::bannerOf(report);
     m_scanWinners = report.winners;
     m_scanPrizes = report.prizes;
+    if (report.scanned && (!report.lines.isEmpty() || !report.winners.isEmpty()))
+        m_log->scan(report);
+    // A ball taken back undid the win that had switched a prize off: it is
+    // switched on again, in the log and on the panel, and the report says so first.
+    const auto tick = [this](const PrizeSwitches &which, bool on) {
+        for (const auto &[is, box] : {std::pair{which.cantos, m_cantos}, std::pair{which.linha, m_linha},
+                                      std::pair{which.twoRows, m_2linhas}})
+            if (is)
+                box->setChecked(on);
+    };
+    const QStringList back = DrawPrizes::backInPlayLines(result.switchedOn);
+    if (!back.isEmpty()) {
+        m_log->switchesBack(result.switchedOn, back.join(QStringLiteral("; ")));
+        tick(result.switchedOn, true);
+        m_memo->setPlainText(back.join(QLatin1Char('\n')));
+    }
     if (!report.scanned)
         return;
-    if (!report.lines.isEmpty() || !report.winners.isEmpty())
-        m_log->scan(report);
     // The whole report at once: one layout of the text box, however many lines.
-    if (!report.lines.isEmpty())
-        m_memo->setPlainText(report.lines.join(QLatin1Char('\n')));
+    if (!report.lines.isEmpty() || !back.isEmpty())
+        m_memo->setPlainText((back + report.lines).join(QLatin1Char('\n')));
     if (report.fewestRebuilt) {
         try {
             m_fewest.rebuild(report.fewest);
@@ -915,12 +934,7 @@ void DrawPanel::CheckWinners()
     if (m_winners)
         for (const TicketRef &winner : report.winners)
             m_winners->ShowWinner(winner.card, QString(winner.series), winner.ticket);
-    if (result.switchedOff.cantos)
-        m_cantos->setChecked(false);
-    if (result.switchedOff.linha)
-        m_linha->setChecked(false);
-    if (result.switchedOff.twoRows)
-        m_2linhas->setChecked(false);
+    tick(result.switchedOff, false);
 
     if (!report.winners.isEmpty()) {
         if (m_som->isChecked())
@@ -1038,7 +1052,7 @@ void DrawPanel::refreshDisplay()
         DrawHistory history{m_state.sequence(), {}};
         history.prizes.reserve(m_game->prizes().size());
         for (const PrizeWon &p : m_game->prizes())
-            history.prizes.append({p.prize, p.ticket, p.ball});
+            history.prizes.append({p.prize, p.ticket, p.ball, p.seenLater() ? p.seenBall : 0, p.undoneBy});
         board.history = std::move(history);
         m_feed->publish(board, m_state.mode(), m_scanWinners, m_scanPrizes);
         board.history.reset(); // the players' display does not need it

@@ -4,12 +4,15 @@
 #include "ui/UiBuild.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace bolaris {
 
@@ -34,13 +37,17 @@ public:
         const PrizeWon &p = m_prizes[index.row()];
         if (role == Qt::TextAlignmentRole)
             return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignCenter);
+        if (role == Qt::ForegroundRole && !p.standing())
+            return QColor(Qt::gray); // undone: the pattern lost a ball taken back
+        if (role == Qt::ToolTipRole && index.column() == 1 && (!p.standing() || p.seenLater()))
+            return DrawPrizes::text(p);
         if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0:
             return prizes::shownName(p.prize);
         case 1:
-            return prizes::ballText(p.order, p.ball);
+            return DrawPrizes::placeText(p);
         case 2:
             return QString(p.ticket.series);
         case 3:
@@ -113,8 +120,12 @@ void DrawPrizesWindow::setPrizes(const QList<PrizeWon> &prizes, int number)
 QString DrawPrizesWindow::titleOf(const QList<PrizeWon> &prizes, int number)
 {
     const QString draw = number > 0 ? QStringLiteral("Sorteio %1").arg(number) : QStringLiteral("Sorteio");
-    return prizes.isEmpty() ? draw + QStringLiteral(": nenhum prêmio até agora")
-                            : draw + QStringLiteral(": %1 prêmio(s)").arg(prizes.size());
+    const qsizetype undone =
+        std::count_if(prizes.begin(), prizes.end(), [](const PrizeWon &p) { return !p.standing(); });
+    const QString title = prizes.size() == undone
+                              ? draw + QStringLiteral(": nenhum prêmio até agora")
+                              : draw + QStringLiteral(": %1 prêmio(s)").arg(prizes.size() - undone);
+    return undone ? title + QStringLiteral(", %1 desfeito(s)").arg(undone) : title;
 }
 
 void DrawPrizesWindow::setDrawRunning(bool running) { m_ataButton->setEnabled(!running); }

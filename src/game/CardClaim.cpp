@@ -78,10 +78,7 @@ QString CardClaim::status() const
     return QStringLiteral("NÃO VALIDADA — não concorre");
 }
 
-QString CardClaim::prizeText(const PrizeWon &prize)
-{
-    return QStringLiteral("%1 na %2ª pedra (%3)").arg(prizeName(prize.prize)).arg(prize.order).arg(prize.ball);
-}
+QString CardClaim::prizeText(const PrizeWon &prize) { return DrawPrizes::text(prize); }
 
 QString CardClaim::prizeName(const QString &scanPrize)
 {

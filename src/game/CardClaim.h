@@ -62,7 +62,8 @@ struct CardClaim {
     // Whether the card can win in the draw: validated in it and in the card file.
     bool canWin() const { return competes && inCardFile; }
     static QString returnedMark() { return QStringLiteral("DEVOLVIDO"); }
-    // "LINHA na 23ª pedra (45)": the prize, the ball's place in the draw and its number.
+    // "LINHA na 23ª pedra (45)": the prize, the ball's place in the draw and
+    // its number, and what else DrawPrizes::text says of it.
     static QString prizeText(const PrizeWon &prize);
     // The prize as the hall calls it: "QUATRO CANTOS", "LINHA", "2 LINHAS", "CARTELA CHEIA".
     static QString prizeName(const QString &scanPrize);

@@ -16,7 +16,9 @@ namespace bolaris {
 struct BoardPrize {
     QString prize; // CANTOS, LINHA, 2 LINHAS or CARTAO
     TicketRef ticket;
-    int ball = 0; // the ball whose event won it
+    int ball = 0;     // the ball that completed it
+    int seenBall = 0; // the ball of the event that found it, when not the same
+    int undoneBy = 0; // the ball whose take-back undid it, 0 while it stands
     bool operator==(const BoardPrize &) const = default;
 };
 
@@ -24,7 +26,7 @@ struct BoardPrize {
 // late (a phone, the live feed switched on mid-draw, a resumed draw).
 struct DrawHistory {
     QList<int> order;        // the drawn balls in the order they came out
-    QList<BoardPrize> prizes; // every prize standing, in the order won
+    QList<BoardPrize> prizes; // every prize, in the order won, those undone marked
     bool operator==(const DrawHistory &) const = default;
 };
 

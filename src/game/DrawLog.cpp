@@ -401,6 +401,20 @@ bool DrawLogWriter::scan(const ScanReport &report)
     return flush();
 }
 
+bool DrawLogWriter::switchesBack(const PrizeSwitches &back, const QString &text)
+{
+    if (!m_inDraw)
+        return true;
+    std::vector<QVariant> row(kColumnCount);
+    row[Tipo] = QStringLiteral("religa");
+    row[Cantos] = int(back.cantos);
+    row[Linha] = int(back.linha);
+    row[Linhas2] = int(back.twoRows);
+    row[Texto] = text;
+    append(std::move(row));
+    return flush();
+}
+
 bool DrawLogWriter::endDraw(bool interrupted)
 {
     if (!m_inDraw)
@@ -867,6 +881,11 @@ void DrawLog::ball(const BallEvent &event, const PrizeSwitches &switches)
 void DrawLog::scan(const ScanReport &report)
 {
     post([report](DrawLogWriter &w) { return w.scan(report); });
+}
+
+void DrawLog::switchesBack(const PrizeSwitches &back, const QString &text)
+{
+    post([back, text](DrawLogWriter &w) { return w.switchesBack(back, text); });
 }
 
 void DrawLog::endDraw(bool interrupted)

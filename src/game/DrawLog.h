@@ -50,6 +50,10 @@ public:
     bool startDraw(DrawMode mode, const CompetingSet &competing = {});
     bool ball(const BallEvent &event, const PrizeSwitches &switches);
     bool scan(const ScanReport &report);
+    // After a scan: the prize switches turned back on because a ball taken
+    // back undid the win that had turned them off (a "religa" row; text: the
+    // report's lines that say so).
+    bool switchesBack(const PrizeSwitches &back, const QString &text);
     // interrupted: the program ended during the draw; it is offered back at
     // the next start.
     bool endDraw(bool interrupted = false);
@@ -106,7 +110,7 @@ public:
         QString kind;   // inicio, pedra, retirada, texto, vencedor, repete, fim
         QString mode;   // manual or eletronico
         int ball = 0;
-        PrizeSwitches switches;
+        PrizeSwitches switches; // of religa: the switches turned back on
         QString prize;  // of a winner: CANTOS, LINHA, 2 LINHAS, CARTAO; of repete: texto or vencedor
         // repete: the run of the previous announcement's lines (texto) or
         // winners (vencedor) announced again, from (0-based) and count.
@@ -257,6 +261,7 @@ public:
     void startDraw(DrawMode mode, const CompetingSet &competing = {});
     void ball(const BallEvent &event, const PrizeSwitches &switches);
     void scan(const ScanReport &report);
+    void switchesBack(const PrizeSwitches &back, const QString &text);
     void endDraw(bool interrupted = false);
     void resumeDraw(int number, DrawMode mode);
     void declineDraw(int number);

@@ -2,9 +2,15 @@
 
 #include "LoggedDraw.h"
 
+#include <algorithm>
+#include <array>
+
 namespace bolaris {
 
-int DrawMinutes::drawnCount() const { return balls.empty() ? 0 : balls.back().order; }
+int DrawMinutes::drawnCount() const
+{
+    return int(std::count_if(balls.begin(), balls.end(), [](const Ball &b) { return b.drawn; }));
+}
 
 DrawMinutes DrawMinutes::replay(const LoggedDraw &logged, GameStep &game, const CompetingSet &today)
 {
@@ -21,12 +27,26 @@ DrawMinutes DrawMinutes::replay(const LoggedDraw &logged, GameStep &game, const 
     m.competing = logged.competing ? *logged.competing : today;
     m.seal = logged.seal;
     m.damaged = logged.damaged;
-    int order = 0;
+    // A ball taken back is marked where it was drawn, and the balls that
+    // count are numbered in the order they came out.
+    std::array<int, DrawState::kBalls + 1> drawnAt{}; // the ball's entry + 1 while drawn
+    m.events = int(logged.balls.size());
     m.balls.reserve(logged.balls.size());
     for (const LoggedDraw::Ball &b : logged.balls) {
-        order += b.drawn ? 1 : -1;
-        m.balls.push_back({b.ball, b.drawn, order});
+        if (b.ball < 1 || b.ball > DrawState::kBalls)
+            continue;
+        int &at = drawnAt[size_t(b.ball)];
+        if (b.drawn) {
+            m.balls.push_back({b.ball, true, 0});
+            at = int(m.balls.size());
+        } else if (at > 0) {
+            m.balls[size_t(at - 1)].drawn = false;
+            at = 0;
+        }
     }
+    int order = 0;
+    for (Ball &b : m.balls)
+        b.order = b.drawn ? ++order : 0;
     // What competed is lost: no other set stands in for it.
     m.competingDamaged = logged.competingDamaged;
     if (m.competingDamaged) {

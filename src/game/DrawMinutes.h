@@ -20,10 +20,11 @@ struct LoggedDraw;
 // a replay of the draw through the game step gives them, checked against
 // what the draw announced, and its seal.
 struct DrawMinutes {
+    // A ball drawn, once each time it was drawn, in the order of the draw.
     struct Ball {
         int ball = 0;
-        bool drawn = true; // false: a manual click took it back
-        int order = 0;     // balls drawn after this event: a drawn ball's place in the draw
+        bool drawn = true; // false: a later manual click took it back, so it does not count
+        int order = 0;     // the place in the draw of a ball that counts (1, 2, ...); 0 for one taken back
     };
     int number = 0;
     DrawMode mode = DrawMode::Manual;
@@ -36,7 +37,8 @@ struct DrawMinutes {
     CompetingSet competing;
     bool competingLogged = true; // false: an older log without it, replayed against today's registry
     std::vector<Ball> balls;
-    QList<PrizeWon> prizes; // in the order won
+    int events = 0;        // ball events logged: balls drawn and taken back
+    QList<PrizeWon> prizes; // in the order won, those undone marked
     QByteArray seal;        // empty for a draw logged before rows were sealed
     // How the replay agreed with the log: ball events whose announcement it
     // does not repeat, and the first event it could not play at all (-1: none).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompetingSet.h"
+#include "DrawPrizes.h"
 #include "WinnerScan.h"
 
 #include <memory>
@@ -12,21 +13,11 @@ class CartelaTable;
 class Dataset;
 class DrawState;
 
-// A prize of the draw as it stands: the ticket, the pattern and the ball
-// that won it.
-struct PrizeWon {
-    QString prize;    // CANTOS, LINHA, 2 LINHAS or CARTAO
-    int pattern = 0;  // the row (0..2) of a line, the pair of rows (0..2) of two lines
-    TicketRef ticket;
-    int ball = 0;     // the ball whose event won it
-    int order = 0;    // the balls drawn then: the ball's place in the draw
-    bool operator==(const PrizeWon &) const = default;
-};
-
 // One step of a draw's game: the scan after a ball event with the prize
 // switches in play, and the rules that follow it. Won extra prizes switch
-// themselves off; the text box gets the scan's lines, then the fewest-points
-// list; validated cards missing from the card store are told once a draw.
+// themselves off, and back on when a ball taken back undoes their win; the
+// text box gets the scan's lines, then the fewest-points list; validated
+// cards missing from the card store are told once a draw.
 // What competes is fixed when the draw starts: entries made during it count
 // from the next draw. The Draw panel and the tool's replays both play a draw
 // through it.
@@ -54,22 +45,20 @@ public:
         ScanReport report;
         QStringList missingToTell; // cards not in the card store, non-empty once a draw
         PrizeSwitches switchedOff; // switches that a won prize turned off in this step
+        // Switches turned back on in this step: a ball taken back undid the
+        // win that had turned them off, so the prize was never won.
+        PrizeSwitches switchedOn;
     };
     // The scan after a ball event of the draw; arms the fewest-points list in
     // the draw state when some ticket is one number short.
     Result step(DrawState &draw);
 
-    // Every prize of the draw so far in the order won. A prize is noted at
-    // the ball event that first announced it; a ball taken back removes the
-    // prizes it undid.
-    const QList<PrizeWon> &prizes() const { return m_prizes; }
+    // Every prize of the draw so far in the order won (DrawPrizes); a ball
+    // taken back marks the prizes it undid.
+    const QList<PrizeWon> &prizes() const { return m_prizes.all(); }
+    const DrawPrizes &drawPrizes() const { return m_prizes; }
 
 private:
-    void notePrizes(const ScanReport &report, const DrawState &draw);
-    bool stillWon(const PrizeWon &prize, const DrawState &draw) const;
-    // A number per prize, ticket and pattern: the prizes standing are marked by it.
-    static int prizeKey(const PrizeWon &prize);
-    static constexpr int kStandingKeys = kSeriesCount * (kTicketsPerSeries + 1) * 4 * 3;
 
     const CartelaTable &m_cards;
     CompetingSet m_competing;
@@ -80,12 +69,8 @@ private:
     PrizeSwitches m_switches;
     bool m_missingTold = false;
     bool m_hasDraw = false;
-    QList<PrizeWon> m_prizes;
-    std::vector<bool> m_standing; // kStandingKeys, made when first needed
+    DrawPrizes m_prizes;
     bool m_keepPrizes = true;
 };
 
 } // namespace bolaris
-
-// A prize moves as its bytes: a full hall's list grows without a copy.
-Q_DECLARE_TYPEINFO(bolaris::PrizeWon, Q_RELOCATABLE_TYPE);

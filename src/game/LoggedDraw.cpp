@@ -61,7 +61,10 @@ std::optional<LoggedDraw> LoggedDraw::read(const QString &dir, int number)
             d.competing = CompetingSet::fromBytes(e.data);
             d.competingDamaged = !d.competing && !e.data.isEmpty();
         } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
-            d.balls.push_back({e.ball, e.kind == QLatin1String("pedra"), e.switches, e.time, {}, {}});
+            d.balls.push_back({e.ball, e.kind == QLatin1String("pedra"), e.switches, e.time, {}, {}, {}});
+        } else if (e.kind == QLatin1String("religa")) {
+            if (!d.balls.empty())
+                d.balls.back().back = e.switches;
         } else if (e.kind == QLatin1String("retomada")) {
             d.breaks << d.end;
             d.resumed << e.time;

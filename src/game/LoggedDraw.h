@@ -32,6 +32,9 @@ struct LoggedDraw {
         bool announcedNothing() const { return compact ? compact->isEmpty() : written.lines.isEmpty() && written.winners.isEmpty(); }
         // Whether a scan's report announces the same.
         bool sameAs(const ScanReport &report) const;
+        // The prize switches turned back on after its scan: it took back a
+        // ball that had won them.
+        PrizeSwitches back;
     };
     int number = 0;
     DrawMode mode = DrawMode::Manual;

@@ -296,7 +296,7 @@ void MinutesReport::add(const DrawMinutes &draw)
         check << QStringLiteral("ATENÇÃO: em %1 de %2 eventos de pedra a conferência não repete o que o sorteio "
                                 "anunciou.")
                      .arg(draw.differing)
-                     .arg(draw.balls.size());
+                     .arg(draw.events);
     if (check.isEmpty())
         check << QStringLiteral("Conferência: refeito pedra a pedra com as cartelas que concorreram, o sorteio "
                                 "anuncia exatamente o que o registro guarda.");
@@ -388,7 +388,9 @@ void MinutesReport::prizes(const DrawMinutes &draw)
     std::vector<Group> groups;
     for (const PrizeWon &p : draw.prizes) {
         auto same = [&p](const Group &g) {
-            return g.first->prize == p.prize && g.first->ball == p.ball && g.first->order == p.order;
+            return g.first->prize == p.prize && g.first->ball == p.ball && g.first->order == p.order &&
+                   g.first->seenBall == p.seenBall && g.first->seenOrder == p.seenOrder &&
+                   g.first->undoneBy == p.undoneBy;
         };
         auto it = std::find_if(groups.rbegin(), groups.rend(), same);
         if (it == groups.rend())

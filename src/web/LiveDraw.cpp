@@ -21,6 +21,7 @@ void LiveDraw::update(const DisplayBoard &board, DrawMode mode, const QList<Tick
             ++m_draw;
         m_balls.clear();
         m_winners.clear();
+        m_undone.clear();
         m_listed.clear();
     }
     if (board.draw > 0)
@@ -31,18 +32,26 @@ void LiveDraw::update(const DisplayBoard &board, DrawMode mode, const QList<Tick
         return quint64(quint32(prizes::indexOf(prize) + 1)) << 48 | quint64(series.unicode()) << 32 | quint32(ticket);
     };
     const auto add = [&](const QString &scanPrize, const TicketRef &t, int ball) {
-        if (m_listed.insert(key(scanPrize, t.series, t.ticket)).second)
-            m_winners.append({prizeName(scanPrize), t.card, t.series, t.ticket, ball});
+        if (!m_listed.insert(key(scanPrize, t.series, t.ticket)).second)
+            return false;
+        m_winners.append({prizeName(scanPrize), t.card, t.series, t.ticket, ball, 0, 0});
+        return true;
     };
     if (board.history && mode != DrawMode::Idle) {
         // The whole draw as the Draw panel knows it: right for a feed switched
         // on mid-draw or a resumed draw, and after any take-back.
         m_balls = board.history->order;
         m_winners.clear();
+        m_undone.clear();
         m_listed.clear();
         m_listed.reserve(size_t(board.history->prizes.size()));
-        for (const BoardPrize &p : board.history->prizes)
-            add(p.prize, p.ticket, p.ball);
+        for (const BoardPrize &p : board.history->prizes) {
+            if (p.undoneBy > 0)
+                m_undone.append({prizeName(p.prize), p.ticket.card, p.ticket.series, p.ticket.ticket, p.ball, 0,
+                                 p.undoneBy});
+            else if (add(p.prize, p.ticket, p.ball))
+                m_winners.last().seen = p.seenBall;
+        }
         m_board = board;
         return;
     }
@@ -78,13 +87,23 @@ QByteArray LiveDraw::json() const
     QJsonArray prizes;
     for (const QString &p : m_board.prizesInPlay())
         prizes.append(p);
-    QJsonArray winners;
+    const auto winnerOf = [](const Winner &w) {
+        QJsonObject winner{{QStringLiteral("premio"), w.prize},
+                           {QStringLiteral("cartela"), w.card},
+                           {QStringLiteral("serie"), QString(w.series)},
+                           {QStringLiteral("cartao"), w.ticket},
+                           {QStringLiteral("pedra"), w.ball}};
+        if (w.seen > 0 && w.seen != w.ball)
+            winner.insert(QStringLiteral("reconhecidaNa"), w.seen);
+        if (w.undoneBy > 0)
+            winner.insert(QStringLiteral("retirada"), w.undoneBy);
+        return winner;
+    };
+    QJsonArray winners, undone;
     for (const Winner &w : m_winners)
-        winners.append(QJsonObject{{QStringLiteral("premio"), w.prize},
-                                   {QStringLiteral("cartela"), w.card},
-                                   {QStringLiteral("serie"), QString(w.series)},
-                                   {QStringLiteral("cartao"), w.ticket},
-                                   {QStringLiteral("pedra"), w.ball}});
+        winners.append(winnerOf(w));
+    for (const Winner &w : m_undone)
+        undone.append(winnerOf(w));
     QJsonObject state{{QStringLiteral("sorteio"), m_draw},
                       {QStringLiteral("emAndamento"), m_mode != DrawMode::Idle},
                       {QStringLiteral("pedras"), balls},
@@ -93,6 +112,8 @@ QByteArray LiveDraw::json() const
                       {QStringLiteral("sorteadas"), m_board.count},
                       {QStringLiteral("premios"), prizes},
                       {QStringLiteral("vencedores"), winners}};
+    if (!undone.isEmpty())
+        state.insert(QStringLiteral("desfeitos"), undone);
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }
 

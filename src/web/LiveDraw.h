@@ -25,7 +25,9 @@ public:
         int card = 0;
         QChar series;
         int ticket = 0;
-        int ball = 0; // the ball at which it was won
+        int ball = 0; // the ball that completed it
+        int seen = 0; // the ball at whose event it was found, when not the same
+        int undoneBy = 0; // the ball whose take-back undid it, 0 while it stands
         bool operator==(const Winner &) const = default;
     };
 
@@ -34,10 +36,15 @@ public:
     int draw() const { return m_draw; }
     const QList<int> &balls() const { return m_balls; }
     const QList<Winner> &winners() const { return m_winners; }
+    // The prizes a ball taken back undid.
+    const QList<Winner> &undone() const { return m_undone; }
     int last() const { return m_board.last; }
 
     // {"sorteio", "emAndamento", "pedras", "ultima", "ultimaRetirada",
-    //  "sorteadas", "premios", "vencedores": [{"premio", "cartela", "serie", "cartao", "pedra"}]}
+    //  "sorteadas", "premios", "vencedores": [{"premio", "cartela", "serie", "cartao", "pedra"}],
+    //  and, once a ball taken back undid some, "desfeitos": [the same and
+    //  "retirada"]}; a winner found at a later
+    //  ball than the one that completed it also has "reconhecidaNa".
     QByteArray json() const;
 
     // The displayed prize name of a scan's prize ("CANTOS" → "QUATRO CANTOS").
@@ -49,6 +56,7 @@ private:
     DisplayBoard m_board;
     QList<int> m_balls;
     QList<Winner> m_winners;
+    QList<Winner> m_undone;
     std::unordered_set<quint64> m_listed; // prize, series and ticket of each winner listed
 };
 

@@ -3,19 +3,31 @@
 #include "cards/CardStore.h"
 #include "cards/SeriesA.h"
 #include "draw/AtaDialog.h"
+#include "draw/DrawFeed.h"
+#include "draw/DrawPrizesWindow.h"
+#include "game/CardClaim.h"
 #include "game/DrawLog.h"
 #include "game/GameStep.h"
 #include "game/LoggedDraw.h"
 #include "report/Fonts.h"
 #include "report/PreviewWindow.h"
 #include "validation/ValidationRegistry.h"
+#include "web/LiveDraw.h"
 
+#include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTableView>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace bolaris;
 using namespace bolaris::test;
@@ -47,9 +59,10 @@ QString pdfText(const QString &pdf)
 // The words of a text, blanks of any length between them.
 QStringList words(const QString &text) { return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
-// What the log says of a draw, as the ata must say it: the ball events in
-// order ("1ª 24", "(5)" for a ball taken back) and each prize with its ball
-// and winners, when it was first announced.
+// What the log says of a draw, as the ata must say it: the balls drawn in
+// order, each with its place among those that count ("1ª 24"; "(5)" for a
+// ball a later click took back), and each prize with its ball and winners,
+// when it was first announced.
 struct Expected {
     QStringList balls;
     QStringList prizes; // "LINHA na 9ª pedra (51): A 1 1" per winner
@@ -61,10 +74,15 @@ Expected fromLog(const LoggedDraw &draw)
                                                   {"2 LINHAS", "2 LINHAS"}, {"CARTAO", "CARTELA CHEIA"}};
     Expected e;
     QSet<QString> announced;
-    int order = 0;
-    for (const LoggedDraw::Ball &b : draw.balls) {
+    int order = 0, place = 0;
+    for (size_t i = 0; i < draw.balls.size(); ++i) {
+        const LoggedDraw::Ball &b = draw.balls[i];
         order += b.drawn ? 1 : -1;
-        e.balls << (b.drawn ? QStringLiteral("%1ª %2").arg(order).arg(b.ball) : QStringLiteral("(%1)").arg(b.ball));
+        const auto next = std::find_if(draw.balls.begin() + qsizetype(i) + 1, draw.balls.end(),
+                                       [&b](const LoggedDraw::Ball &later) { return later.ball == b.ball; });
+        if (b.drawn)
+            e.balls << (next != draw.balls.end() && !next->drawn ? QStringLiteral("(%1)").arg(b.ball)
+                                                                 : QStringLiteral("%1ª %2").arg(++place).arg(b.ball));
         for (const QString &w : b.announced().winners) {
             if (announced.contains(w))
                 continue;
@@ -84,7 +102,7 @@ Expected fromLog(const LoggedDraw &draw)
 // and the winners under each prize's line.
 Expected fromAta(const QString &text)
 {
-    static const QRegularExpression prizeLine(QStringLiteral("^(.+ na \\d+ª pedra \\(\\d+\\)): \\d+ ganhador"));
+    static const QRegularExpression prizeLine(QStringLiteral("^(.+ na .+): \\d+ ganhador"));
     static const QRegularExpression ballCell(QStringLiteral("(\\d+ª)\\s+(\\d+)|(\\(\\d+\\))"));
     static const QRegularExpression winners(QStringLiteral("^\\s*([A-L])\\s+(\\d+)\\s+(\\d+)"));
     Expected e;
@@ -133,6 +151,32 @@ struct TwoDraws : DrawFixture {
     }
 };
 
+// The hall's phones as the Draw panel feeds them: the state "/estado" serves.
+struct PhoneFeed : DrawFeed {
+    LiveDraw live;
+    bool on = false;
+    QString start() override
+    {
+        on = true;
+        return {};
+    }
+    void stop() override { on = false; }
+    bool running() const override { return on; }
+    QString address() const override { return QStringLiteral("http://127.0.0.1:8090/"); }
+    void publish(const DisplayBoard &board, DrawMode mode, const QList<TicketRef> &winners,
+                 const QStringList &prizes) override
+    {
+        live.update(board, mode, winners, prizes);
+    }
+};
+
+// "LINHA na 9ª pedra (51): A 1 1": a prize as the ata, the prizes window and
+// a claim tell it, with its winner.
+QString prizeAndWinner(const QString &prize, const QString &series, const QString &card, const QString &ticket)
+{
+    return QStringLiteral("%1: %2 %3 %4").arg(prize, series, card, ticket);
+}
+
 } // namespace
 
 class TestAta : public QObject {
@@ -171,7 +215,9 @@ private Q_SLOTS:
         const Expected log = fromLog(*logged);
         const Expected ata = fromAta(text);
         QCOMPARE(ata.balls, log.balls);
-        QCOMPARE(ata.balls.mid(8, 3), (QStringList{"9ª 51", "10ª 5", "(5)"}));
+        // A ball taken back is marked where it was drawn; the places are those of the balls that count.
+        QCOMPARE(ata.balls.mid(8, 3), (QStringList{"9ª 51", "(5)", "10ª 18"}));
+        QVERIFY(text.contains(QStringLiteral("Pedras sorteadas: %1").arg(ata.balls.size() - 1)));
         QCOMPARE(ata.prizes, log.prizes);
         QCOMPARE(ata.prizes.mid(0, 2),
                  (QStringList{"LINHA na 9ª pedra (51): A 1 1", "LINHA na 9ª pedra (51): A 2 7"}));
@@ -211,6 +257,153 @@ private Q_SLOTS:
         QVERIFY(changed.contains(QStringLiteral("a conferência não repete o que o sorteio anunciou")));
         QVERIFY(changed.contains(QStringLiteral("não guarda as cartelas que concorreram (versão anterior do "
                                                 "programa): a conferência usou o registro de validação atual.")));
+    }
+
+    // One draw with balls taken back, prizes they undid put back in play and
+    // won again, and a prize switched on after its pattern was complete:
+    // the prizes window, the phones, a claim, the ata and the log's summary
+    // all tell the same prizes, the undone ones as undone.
+    void oneAccountOfThePrizes()
+    {
+        DrawFixture g(sellTwoCards);
+        PhoneFeed phones;
+        g.panel->setDrawFeed(phones);
+        g.enter();
+        g.click(QStringLiteral("CheckCelulares"));
+        g.click(QStringLiteral("CheckCantos"));
+        g.click(QStringLiteral("CheckLinha"));
+        g.startManual();
+        // Row 1 of A-1 (24 40 51 70 87) and of A-7 (1 21 32 51 72) at 51.
+        for (int ball : {24, 40, 70, 87, 1, 21, 32, 72, 51})
+            g.clickBall(ball);
+        QVERIFY(!g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
+        g.clickBall(51); // taken back: both lines undone, the prize is in play again
+        QVERIFY(g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
+        QCOMPARE(g.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("LINHA volta a valer"));
+        for (int ball : {51, 9, 71, 71}) // the lines again; the corners of A-1 (24 87 9 71), undone
+            g.clickBall(ball);
+        QVERIFY(g.get<QCheckBox>(QStringLiteral("CheckCantos"))->isChecked());
+        QCOMPARE(g.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("QUATRO CANTOS volta a valer"));
+        for (int ball : {71, 18, 52, 61, 88}) // the corners again; row 2 of A-1 while two lines are not in play
+            g.clickBall(ball);
+        g.click(QStringLiteral("Check2linhas"));
+        g.clickBall(5);
+        const QByteArray estado = phones.live.json(); // "/estado" while the draw runs
+        g.prompter.answers = {true};
+        g.click(QStringLiteral("ButtonFim"));
+        g.panel->drainLog();
+        const QString dir = g.dir.path();
+
+        const auto won = [](const char *prize, int card, int ticket, int ball, int order, int undoneBy = 0) {
+            return PrizeWon{prize, 0, {card, 'A', ticket}, ball, order, ball, order, undoneBy};
+        };
+        PrizeWon late = won("2 LINHAS", 1, 1, 88, 15);
+        late.seenBall = 5;
+        late.seenOrder = 16;
+        const QList<PrizeWon> expected{won("LINHA", 1, 1, 51, 9, 51), won("LINHA", 2, 7, 51, 9, 51),
+                                       won("LINHA", 1, 1, 51, 9),     won("LINHA", 2, 7, 51, 9),
+                                       won("CANTOS", 1, 1, 71, 11, 71), won("CANTOS", 1, 1, 71, 11), late};
+        QCOMPARE(g.panel->game().prizes(), expected);
+        QStringList told; // "<prize text>: A 1 1"
+        for (const PrizeWon &p : expected)
+            told << prizeAndWinner(DrawPrizes::text(p), QStringLiteral("A"), QString::number(p.ticket.card),
+                                   QString::number(p.ticket.ticket));
+        QVERIFY(told.contains(QStringLiteral("LINHA na pedra 51, desfeito ao retirar a pedra 51: A 1 1")));
+        QVERIFY(told.contains(QStringLiteral("2 LINHAS na 15ª pedra (88), reconhecido na 16ª pedra (5): A 1 1")));
+        told.sort();
+
+        // The prizes window.
+        const QAbstractItemModel *model = g.panel->prizesWindow()->findChild<QTableView *>()->model();
+        QStringList window;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto cell = [&](int column) { return model->index(row, column).data().toString(); };
+            window << prizeAndWinner(cell(0) + QStringLiteral(" na ") + cell(1), cell(2), cell(3), cell(4));
+        }
+        window.sort();
+        QCOMPARE(window, told);
+
+        // The phones: every prize standing, and those undone apart.
+        const QJsonObject state = QJsonDocument::fromJson(estado).object();
+        QStringList phone;
+        for (const char *list : {"vencedores", "desfeitos"})
+            for (const QJsonValue &v : state.value(QLatin1String(list)).toArray()) {
+                const QJsonObject w = v.toObject();
+                phone << QStringLiteral("%1 %2-%3 pedra %4 reconhecida %5 retirada %6")
+                             .arg(w.value("premio").toString(), w.value("serie").toString())
+                             .arg(w.value("cartao").toInt())
+                             .arg(w.value("pedra").toInt())
+                             .arg(w.value("reconhecidaNa").toInt())
+                             .arg(w.value("retirada").toInt());
+            }
+        phone.sort();
+        QStringList phoneExpected;
+        for (const PrizeWon &p : expected) {
+            phoneExpected << QStringLiteral("%1 A-%2 pedra %3 reconhecida %4 retirada %5")
+                                 .arg(CardClaim::prizeName(p.prize))
+                                 .arg(p.ticket.ticket)
+                                 .arg(p.ball)
+                                 .arg(p.seenLater() ? p.seenBall : 0)
+                                 .arg(p.undoneBy);
+        }
+        phoneExpected.sort();
+        QCOMPARE(phone, phoneExpected);
+
+        // A claim on each card, settled after the draw.
+        QStringList claims;
+        for (const char *card : {"1", "2"}) {
+            const Run run = runProgram(kCli, {"check-card", "--series", "A", "--card", card, "--dir", dir});
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            QString ticket;
+            for (const QString &line : run.out.split(QLatin1Char('\n'))) {
+                if (line.startsWith(QStringLiteral("Cartão ")))
+                    ticket = line.mid(7).section(QLatin1Char(' '), 0, 0);
+                else if (line.startsWith(QStringLiteral("  ")) && line.contains(QStringLiteral(" na ")) &&
+                         !line.contains(QLatin1Char('[')))
+                    claims << prizeAndWinner(line.trimmed(), QStringLiteral("A"), QString::fromLatin1(card), ticket);
+            }
+        }
+        claims.sort();
+        QCOMPARE(claims, told);
+
+        // The ata: its prizes, and its balls with those taken back marked.
+        const QString pdf = QDir(dir).filePath(QStringLiteral("ata.pdf"));
+        QCOMPARE(runProgram(kCli, {"ata", "--draw", "1", "--out", pdf, "--dir", dir}).status, 0);
+        const QString text = pdfText(pdf);
+        Expected ata = fromAta(text);
+        ata.prizes.sort();
+        QCOMPARE(ata.prizes, told);
+        QCOMPARE(ata.balls, (QStringList{"1ª 24", "2ª 40", "3ª 70", "4ª 87", "5ª 1", "6ª 21", "7ª 32", "8ª 72",
+                                         "(51)", "9ª 51", "10ª 9", "(71)", "11ª 71", "12ª 18", "13ª 52", "14ª 61",
+                                         "15ª 88", "16ª 5"}));
+        QVERIFY(text.contains(QStringLiteral("Pedras sorteadas: 16")));
+
+        // The log's summary, and the switches put back on in the log.
+        const Run summary = runProgram(kCli, {"draw-log", "--dir", dir});
+        QCOMPARE(summary.status, 0);
+        QStringList logged = summary.out.section(QStringLiteral("  prizes: "), 1).trimmed().split(QStringLiteral("; "));
+        logged.sort();
+        QStringList loggedExpected;
+        for (const PrizeWon &p : expected)
+            loggedExpected << QStringLiteral("%1 card %2 series A ticket %3 at ball %4%5%6")
+                                  .arg(p.prize)
+                                  .arg(p.ticket.card)
+                                  .arg(p.ticket.ticket)
+                                  .arg(p.ball)
+                                  .arg(p.seenLater() ? QStringLiteral(" (reconhecido na pedra %1)").arg(p.seenBall)
+                                                     : QString())
+                                  .arg(p.standing()
+                                           ? QString()
+                                           : QStringLiteral(" (desfeito ao retirar a pedra %1)").arg(p.undoneBy));
+        loggedExpected.sort();
+        QVERIFY2(logged == loggedExpected, qPrintable(summary.out));
+        const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir});
+        QVERIFY2(events.out.contains(QStringLiteral("  LINHA volta a valer (linha)\n")), qPrintable(events.out));
+        QVERIFY(events.out.contains(QStringLiteral("  QUATRO CANTOS volta a valer (cantos)\n")));
+        QCOMPARE(runProgram(kCli, {"draw-log", "--verify", "--dir", dir}).status, 0);
+        const Run replay = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
+        QVERIFY2(replay.status == 0, qPrintable(replay.out));
     }
 
     // A draw whose winners fill pages: none is lost or repeated at a page's

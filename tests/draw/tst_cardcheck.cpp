@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(c.prizes().first(), line);
         QCOMPARE(c.text(QStringLiteral("LabelConcorre")), QStringLiteral("Último sorteio (encerrado)"));
 
-        // The next draw: A-3 competes; a ball taken back removes the prize it won.
+        // The next draw: A-3 competes; a ball taken back undoes the prize it won.
         c.click(QStringLiteral("ButtonVCSai"));
         c.click(QStringLiteral("CheckLinha"));
         c.startManual();
@@ -299,7 +299,7 @@ private Q_SLOTS:
         c.clickBall(51);
         c.click(QStringLiteral("ButtonConfCart"));
         c.look("A", "1");
-        QCOMPARE(c.prizes(), QStringList(6, QString()));
+        QCOMPARE(c.prizes(), (QStringList{"LINHA na pedra 51, desfeito ao retirar a pedra 51", "", "", "", "", ""}));
     }
 
     // check-card settles a claim in a logged draw as the panel does in the

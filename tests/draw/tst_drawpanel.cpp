@@ -545,11 +545,19 @@ private Q_SLOTS:
         QCOMPARE(venc->WinnersShown(), 2);
         QCOMPARE(venc->findChild<QLabel *>(QStringLiteral("LabelCB2"))->text(), QStringLiteral("Cartão7"));
 
-        // Taken back: no prize, the switch stays off, the window hides.
+        // Taken back: the line was never won, so it is in play again, and the
+        // report says so first; the window hides.
         f.clickBall(51);
-        QVERIFY(!f.text(QStringLiteral("Memo1")).contains(QStringLiteral("LINHA")));
-        QVERIFY(!f.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
+        QVERIFY(!f.text(QStringLiteral("Memo1")).contains(QStringLiteral("LINHA.")));
+        QCOMPARE(f.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("LINHA volta a valer"));
+        QVERIFY(f.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
         QVERIFY(!venc->isVisible());
+        // Drawn again: the same tickets win the line.
+        f.clickBall(51);
+        QCOMPARE(f.text(QStringLiteral("Memo1")),
+                 QStringLiteral("CARTELA 1 SERIE A\nLINHA. Cartão 1\nCARTELA 2 SERIE A\nLINHA. Cartão 7"));
+        QVERIFY(!f.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
     }
 
     // A prize switch ticked during a ball event counts from the next ball:

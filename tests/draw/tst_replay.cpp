@@ -1,7 +1,9 @@
 #include "DrawFixture.h"
 #include "TestSupport.h"
 #include "report/Fonts.h"
+#include "cards/CardStore.h"
 #include "game/DrawLog.h"
+#include "game/GameStep.h"
 #include "game/LoggedDraw.h"
 #include "ui/UiBuild.h"
 #include "validation/ValidationRegistry.h"
@@ -176,6 +178,52 @@ private Q_SLOTS:
         g.click(QStringLiteral("ButtonSair"));
         g.enter();
         QVERIFY(g.prompter.shown.isEmpty());
+    }
+
+    // A draw cut short just after a ball taken back undid its line, before
+    // the log said the line was in play again (or logged by an earlier
+    // version, which left it off): resumed, the line is in play again, the
+    // log says so once, and the same ball wins it again.
+    void resumedAfterATakeBack()
+    {
+        DrawFixture g([](const QString &dir) {
+            sellTwoCards(dir);
+            ValidationRegistry registry(dir);
+            registry.lock();
+            registry.open();
+            CardStore store;
+            store.FillCardStore(dir);
+            GameStep game(store.table());
+            game.newDraw(CompetingSet::fromRegistry(registry.TableVali(), registry.TableValiC()));
+            game.setSwitches({false, true, false});
+            DrawLogWriter log(dir);
+            DrawState draw;
+            draw.start(DrawMode::Manual);
+            QVERIFY(log.startDraw(DrawMode::Manual, game.competing()));
+            for (int ball : {24, 40, 70, 87, 51, 51}) { // row 1 of A-1 at 51, then 51 taken back
+                QVERIFY(log.ball(*draw.clickManual(ball), game.switches()));
+                QVERIFY(log.scan(game.step(draw).report));
+            }
+            registry.close();
+        });
+        g.prompter.answers = {true};
+        g.enter();
+        QCOMPARE(g.panel->state().DrawnCount(), 4);
+        QVERIFY(g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
+        QCOMPARE(g.text(QStringLiteral("Memo1")).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("LINHA volta a valer"));
+        g.panel->drainLog();
+        QCOMPARE(LoggedDraw::read(g.dir.path(), 1)->balls.back().back, (PrizeSwitches{false, true, false}));
+        g.clickBall(51);
+        QVERIFY(g.text(QStringLiteral("Memo1")).contains(QStringLiteral("LINHA. Cartão 1")));
+        QVERIFY(!g.get<QCheckBox>(QStringLiteral("CheckLinha"))->isChecked());
+        g.prompter.answers = {true};
+        g.click(QStringLiteral("ButtonFim"));
+        g.panel->drainLog();
+        const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", g.dir.path()});
+        QCOMPARE(events.out.count(QStringLiteral("LINHA volta a valer")), 1);
+        QCOMPARE(runProgram(kCli, {"replay", "--draw", "1", "--dir", g.dir.path()}).status, 0);
+        QCOMPARE(runProgram(kCli, {"draw-log", "--verify", "--dir", g.dir.path()}).status, 0);
     }
 
     // A draw cut short is closed at the next start and shown as interrupted,

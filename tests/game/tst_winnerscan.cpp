@@ -19,6 +19,23 @@
 #include <random>
 
 Q_DECLARE_METATYPE(bolaris::PrizeSwitches)
+Q_DECLARE_METATYPE(bolaris::PrizeWon)
+
+namespace bolaris {
+// A prize as a failed comparison shows it.
+char *toString(const PrizeWon &p)
+{
+    return QTest::toString(QStringLiteral("%1 %2-%3 pattern %4 ball %5 (%6) seen %7 (%8) undone by %9")
+                               .arg(p.prize, QString(p.ticket.series))
+                               .arg(p.ticket.ticket)
+                               .arg(p.pattern)
+                               .arg(p.ball)
+                               .arg(p.order)
+                               .arg(p.seenBall)
+                               .arg(p.seenOrder)
+                               .arg(p.undoneBy));
+}
+} // namespace bolaris
 
 using namespace bolaris;
 
@@ -373,7 +390,8 @@ private Q_SLOTS:
     }
 
     // The prizes of the draw stay listed after later balls, each with the
-    // ball that won it; a ball taken back removes the prizes it undid.
+    // ball that won it; a ball taken back marks the prizes it undid, and
+    // the balls after it move up a place.
     void prizesOfTheDraw()
     {
         Hall h;
@@ -385,27 +403,143 @@ private Q_SLOTS:
             h.draw.clickManual(ball);
             return game.step(h.draw);
         };
+        const auto won = [](const char *prize, int pattern, int ball, int order, int undoneBy = 0) {
+            return PrizeWon{prize, pattern, {2, 'A', 7}, ball, order, ball, order, undoneBy};
+        };
         for (int ball : {1, 21, 32, 51, 72}) // row 1 of ticket 7
             click(ball);
-        const PrizeWon line{"LINHA", 0, {2, 'A', 7}, 72, 5};
+        const PrizeWon line = won("LINHA", 0, 72, 5);
         QCOMPARE(game.prizes(), QList<PrizeWon>{line});
         for (int ball : {11, 22, 48, 65, 88, 5}) // row 2, and a ball no ticket needs
             click(ball);
-        const PrizeWon twoLines{"2 LINHAS", 0, {2, 'A', 7}, 88, 10};
-        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, twoLines}));
-        click(88); // taken back: two lines undone, the line stands
-        QCOMPARE(game.prizes(), QList<PrizeWon>{line});
-        click(88); // the switch went off with the win: not won again
-        QCOMPARE(game.prizes(), QList<PrizeWon>{line});
+        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, won("2 LINHAS", 0, 88, 10)}));
+        // Taken back: two lines undone, the line stands; the prize was never
+        // won, so its switch goes back on and the same ball wins it again.
+        QCOMPARE(click(88).switchedOn, (PrizeSwitches{false, false, true}));
+        QCOMPARE(game.switches(), (PrizeSwitches{true, false, true}));
+        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, won("2 LINHAS", 0, 88, 10, 88)}));
+        click(88);
+        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, won("2 LINHAS", 0, 88, 10, 88), won("2 LINHAS", 0, 88, 11)}));
         for (int ball : {12, 33, 57, 69, 89})
             click(ball);
-        const PrizeWon corners{"CANTOS", 0, {2, 'A', 7}, 89, 16}, full{"CARTAO", 0, {2, 'A', 7}, 89, 16};
-        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, corners, full}));
-        click(5); // a ball no prize needs, taken back
-        click(33); // the full ticket undone, then won again at the next ball
-        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, corners}));
+        const QList<PrizeWon> before{line, won("2 LINHAS", 0, 88, 10, 88), won("2 LINHAS", 0, 88, 11)};
+        QCOMPARE(game.prizes(), (before + QList<PrizeWon>{won("CANTOS", 0, 89, 16), won("CARTAO", 0, 89, 16)}));
+        click(5); // a ball no prize needs, taken back: the balls after it move up
+        const QList<PrizeWon> after{line, won("2 LINHAS", 0, 88, 10, 88), won("2 LINHAS", 0, 88, 10)};
+        QCOMPARE(game.prizes(), (after + QList<PrizeWon>{won("CANTOS", 0, 89, 15), won("CARTAO", 0, 89, 15)}));
+        QCOMPARE(click(33).switchedOn, PrizeSwitches{}); // the full ticket undone; it is always in play
         click(33);
-        QCOMPARE(game.prizes(), (QList<PrizeWon>{line, corners, {"CARTAO", 0, {2, 'A', 7}, 33, 15}}));
+        QCOMPARE(game.prizes(), (after + QList<PrizeWon>{won("CANTOS", 0, 89, 14), won("CARTAO", 0, 89, 15, 33),
+                                                         won("CARTAO", 0, 33, 15)}));
+    }
+
+    // A ball taken back that undoes every win of an extra prize puts the
+    // prize back in play: the same ball drawn again wins it for the same
+    // ticket. While another win of that ball stands, the switch stays off.
+    void undoneWinBackInPlay_data()
+    {
+        QTest::addColumn<PrizeSwitches>("switches");
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<int>("winning");
+        QTest::addColumn<int>("takenBack");
+        QTest::addColumn<QList<PrizeWon>>("won");
+        QTest::addColumn<PrizeSwitches>("back");
+        // Ticket A-1: 24 40 51 70 87 / 18 32 52 61 88 / 9 39 41 64 71; A-7: 1 21 32 51 72 / 11 22 48 65 88 / ...
+        QTest::newRow("corners of A-1") << PrizeSwitches{true, false, false} << QList<int>{24, 87, 9} << 71 << 71
+                                        << QList<PrizeWon>{{"CANTOS", 0, {1, 'A', 1}, 71, 4, 71, 4, 0}}
+                                        << PrizeSwitches{true, false, false};
+        QTest::newRow("line of A-7") << PrizeSwitches{false, true, false} << QList<int>{1, 21, 32, 51} << 72 << 72
+                                     << QList<PrizeWon>{{"LINHA", 0, {2, 'A', 7}, 72, 5, 72, 5, 0}}
+                                     << PrizeSwitches{false, true, false};
+        QTest::newRow("a ball before the winning one") << PrizeSwitches{false, true, false} << QList<int>{1, 21, 32, 51}
+                                                       << 72 << 21
+                                                       << QList<PrizeWon>{{"LINHA", 0, {2, 'A', 7}, 72, 5, 72, 5, 0}}
+                                                       << PrizeSwitches{false, true, false};
+        QTest::newRow("two lines of A-7")
+            << PrizeSwitches{false, false, true} << QList<int>{1, 21, 32, 51, 72, 11, 22, 48, 65} << 88 << 88
+            << QList<PrizeWon>{{"2 LINHAS", 0, {2, 'A', 7}, 88, 10, 88, 10, 0}} << PrizeSwitches{false, false, true};
+        QTest::newRow("one of two lines undone") << PrizeSwitches{false, true, false}
+                                                 << QList<int>{24, 40, 70, 87, 1, 21, 32, 72} << 51 << 21
+                                                 << QList<PrizeWon>{{"LINHA", 0, {1, 'A', 1}, 51, 9, 51, 9, 0},
+                                                                    {"LINHA", 0, {2, 'A', 7}, 51, 9, 51, 9, 0}}
+                                                 << PrizeSwitches{};
+    }
+    void undoneWinBackInPlay()
+    {
+        QFETCH(PrizeSwitches, switches);
+        QFETCH(QList<int>, before);
+        QFETCH(int, winning);
+        QFETCH(int, takenBack);
+        QFETCH(QList<PrizeWon>, won);
+        QFETCH(PrizeSwitches, back);
+        Hall h;
+        h.validate("A", "1-2");
+        GameStep game(h.cards);
+        game.newDraw(h.competing());
+        game.setSwitches(switches);
+        const auto click = [&](int ball) {
+            h.draw.clickManual(ball);
+            return game.step(h.draw);
+        };
+        for (int ball : before)
+            click(ball);
+        QCOMPARE(click(winning).switchedOff, switches);
+        QCOMPARE(game.prizes(), won);
+        const GameStep::Result undone = click(takenBack);
+        QCOMPARE(undone.switchedOn, back);
+        QCOMPARE(game.switches(), back);
+        QList<PrizeWon> marked = won;
+        for (PrizeWon &p : marked) {
+            if (p.ticket.ticket == 7 || takenBack == winning) {
+                p.undoneBy = takenBack;
+            } else { // the ball after the one taken back moves up a place
+                --p.order;
+                --p.seenOrder;
+            }
+        }
+        QCOMPARE(game.prizes(), marked);
+        click(takenBack); // drawn again
+        if (back == PrizeSwitches{}) {
+            QCOMPARE(game.prizes(), marked);
+            return;
+        }
+        QCOMPARE(game.prizes().mid(won.size()),
+                 (QList<PrizeWon>{{won[0].prize, 0, won[0].ticket, takenBack, won[0].order, takenBack,
+                                   won[0].order, 0}}));
+        QCOMPARE(game.switches(), PrizeSwitches{});
+    }
+
+    // A prize switched on after its pattern was complete names the ball that
+    // completed it, and the ball at which it was found.
+    void prizeFoundLater_data()
+    {
+        QTest::addColumn<PrizeSwitches>("switches");
+        QTest::addColumn<QList<int>>("balls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("corners") << PrizeSwitches{true, false, false} << QList<int>{24, 87, 71, 9, 5, 6}
+                                 << QStringLiteral("QUATRO CANTOS na 4ª pedra (9), reconhecido na 6ª pedra (6)");
+        QTest::newRow("line") << PrizeSwitches{false, true, false} << QList<int>{1, 21, 32, 72, 51, 3, 4}
+                              << QStringLiteral("LINHA na 5ª pedra (51), reconhecido na 7ª pedra (4)");
+        QTest::newRow("ticked before its ball") << PrizeSwitches{false, true, false} << QList<int>{1, 21, 32, 72, 3, 51}
+                                                << QStringLiteral("LINHA na 6ª pedra (51)");
+    }
+    void prizeFoundLater()
+    {
+        QFETCH(PrizeSwitches, switches);
+        QFETCH(QList<int>, balls);
+        QFETCH(QString, text);
+        Hall h;
+        h.validate("A", "1-2");
+        GameStep game(h.cards);
+        game.newDraw(h.competing());
+        for (qsizetype i = 0; i < balls.size(); ++i) {
+            if (i == balls.size() - 1)
+                game.setSwitches(switches); // ticked by the operator before the last ball
+            h.draw.clickManual(balls[i]);
+            game.step(h.draw);
+        }
+        QCOMPARE(game.prizes().size(), 1);
+        QCOMPARE(DrawPrizes::text(game.prizes()[0]), text);
     }
 
     // Two rows of one ticket complete at one ball: a line for each row.
@@ -419,7 +553,9 @@ private Q_SLOTS:
         h.drawBalls({1, 21, 32, 51, 11, 22, 48, 65, 72});
         h.draw.clickManual(88);
         game.step(h.draw);
-        QCOMPARE(game.prizes(), (QList<PrizeWon>{{"LINHA", 0, {2, 'A', 7}, 88, 10}, {"LINHA", 1, {2, 'A', 7}, 88, 10}}));
+        // No scan at 72, which completed row 1: it is named, and 88, at which it was found.
+        QCOMPARE(game.prizes(), (QList<PrizeWon>{{"LINHA", 0, {2, 'A', 7}, 72, 9, 88, 10, 0},
+                                                 {"LINHA", 1, {2, 'A', 7}, 88, 10, 88, 10, 0}}));
         QCOMPARE(game.switches(), PrizeSwitches{});
     }
 
@@ -508,7 +644,8 @@ private Q_SLOTS:
                     game.setSwitches(switches);
                     numbers.setSwitches(switches);
                 }
-                const ScanReport fast = game.step(h.draw).report;
+                const GameStep::Result result = game.step(h.draw);
+                const ScanReport &fast = result.report;
                 const ScanReport lean = numbers.step(third).report;
                 QVERIFY(!lean.texts && lean.winners.isEmpty() && lean.fewestLines.isEmpty());
                 QVERIFY(Announcement::of(lean) == Announcement::of(fast));
@@ -531,8 +668,13 @@ private Q_SLOTS:
                 QCOMPARE(fast.fewestLines, slow.fewestLines);
                 QCOMPARE(h.draw.FewestPointsArmed(), twin.FewestPointsArmed());
                 switches = switches.without(slow.won);
-                QCOMPARE(game.switches(), switches);
                 QCOMPARE(numbers.switches(), switches);
+                // A win undone by a ball taken back puts its prize back in
+                // play; a replay takes the switches from the log.
+                const PrizeSwitches &on = result.switchedOn;
+                switches = {switches.cantos || on.cantos, switches.linha || on.linha, switches.twoRows || on.twoRows};
+                numbers.setSwitches(switches);
+                QCOMPARE(game.switches(), switches);
             }
             QVERIFY(!game.prizes().isEmpty());
             QVERIFY(numbers.prizes().isEmpty());

@@ -6,6 +6,7 @@
 #include "dataset/DatasetError.h"
 #include "dataset/StrictInt.h"
 #include "game/DrawLog.h"
+#include "game/DrawPrizes.h"
 #include "game/DrawState.h"
 #include "game/GameStep.h"
 #include "game/LoggedDraw.h"
@@ -256,6 +257,9 @@ int drawLog(const QStringList &args, Streams io)
             } else if (e.kind == QLatin1String("repete")) {
                 io.out << "    (again " << e.count << (e.prize == QLatin1String("texto") ? " lines" : " winners")
                        << " of the announcement before, from its " << e.from + 1 << ")\n";
+            } else if (e.kind == QLatin1String("religa")) {
+                // A ball taken back undid a win: its prize switched on again.
+                io.out << e.time << "  " << e.text << " (" << switchNames(e.switches) << ")\n";
             } else if (e.kind == QLatin1String("retomada")) {
                 io.out << e.time << "  draw " << e.draw << " resumed\n";
             } else if (e.kind == QLatin1String("fim")) {
@@ -296,30 +300,40 @@ int drawLog(const QStringList &args, Streams io)
     }
     if (rowsLeft.empty())
         io.out << "no draw in the log" << '\n';
-    struct Prize {
-        quint32 key = 0; // of an announcement kept as numbers
-        QString text;    // of an earlier version's winner row
-        int ball = 0;
+    // The prizes of each draw as every reader tells them (DrawPrizes): the
+    // card file is read only when a prize's numbers are needed (a ball taken
+    // back, a prize switched on late, which row a line is), and then only the
+    // cards that competed in the draw being read (all for an older draw).
+    CardStore store;
+    std::optional<QByteArray> storeHolds; // the competing set whose cards the store holds
+    const QByteArray *wanted = nullptr;   // that of the draw being read
+    const DrawPrizes::Numbers numbers = [&](const TicketRef &t) -> std::optional<std::array<int, 15>> {
+        const QByteArray want = wanted ? *wanted : QByteArray();
+        if (storeHolds != want) {
+            storeHolds = want;
+            if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(want))
+                store.FillCards(*dir, set->cardRuns());
+            else
+                store.FillCardStore(*dir);
+        }
+        return DrawPrizes::numbersIn(store.table(), t);
     };
     struct Summary {
+        explicit Summary(const DrawPrizes::Numbers &numbers) : prizes(numbers) {}
         QString start, end, mode;
         bool interrupted = false;
         int resumed = 0;
         QString competing;
         QStringList balls;
         int drawn = 0;
-        int lastBall = 0;
-        std::vector<Prize> prizes;      // each prize once, at the ball that first announced it
-        std::vector<bool> seen;         // by key
-        QSet<QString> seenText;
+        QByteArray set; // what competed, as logged
+        DrawState state;
+        DrawPrizes prizes;
         DrawLogAnnouncements announcements;
     };
     std::map<int, Summary> draws;
-    const auto summaryOf = [&draws](int number) -> Summary & {
-        const auto [at, added] = draws.try_emplace(number);
-        if (added)
-            at->second.announcements.keepFreshWinnersOnly(); // a summary lists winners, not lines
-        return at->second;
+    const auto summaryOf = [&draws, &numbers](int number) -> Summary & {
+        return draws.try_emplace(number, numbers).first->second;
     };
     const auto print = [&io](int number, const Summary &d) {
         io.out << "draw " << number << "  " << (d.start.isEmpty() ? QStringLiteral("?") : d.start) << " .. "
@@ -333,36 +347,41 @@ int drawLog(const QStringList &args, Streams io)
         // A full draw has a prize for every ticket that competed: the line is
         // put together as bytes and written at once.
         QByteArray line;
+        const QList<PrizeWon> &prizes = d.prizes.all();
         qsizetype room = 16;
-        for (const Prize &p : d.prizes)
-            room += 80 + (p.text.isEmpty() ? 0 : 3 * p.text.size());
+        for (const PrizeWon &p : prizes)
+            room += 80 + (p.seenLater() ? 40 : 0) + (p.standing() ? 0 : 40);
         line.resize(room);
         char *at = line.data();
         const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
         const auto putNumber = [&at](int n) { at = std::to_chars(at, at + 12, n).ptr; };
         put("  prizes: ");
-        if (d.prizes.empty())
+        if (prizes.isEmpty())
             put("none");
-        for (size_t i = 0; i < d.prizes.size(); ++i) {
-            const Prize &p = d.prizes[i];
+        for (qsizetype i = 0; i < prizes.size(); ++i) {
+            const PrizeWon &p = prizes[i];
             if (i)
                 put("; ");
-            if (p.text.isEmpty()) {
-                const int ticket = int(p.key / 4 % (kTicketsPerSeries + 1));
-                const QByteArray &name = prizeName(int(p.key % 4));
-                put({name.constData(), size_t(name.size())});
-                put(" card ");
-                putNumber(CardOfTicket(ticket));
-                put(" series ");
-                *at++ = char('A' + p.key / 4 / (kTicketsPerSeries + 1));
-                put(" ticket ");
-                putNumber(ticket);
-            } else {
-                const QByteArray text = p.text.toUtf8();
-                put({text.constData(), size_t(text.size())});
-            }
+            const QByteArray &name = prizeName(std::max(prizes::indexOf(p.prize), 0));
+            put({name.constData(), size_t(name.size())});
+            put(" card ");
+            putNumber(p.ticket.card);
+            put(" series ");
+            *at++ = char(p.ticket.series.toLatin1());
+            put(" ticket ");
+            putNumber(p.ticket.ticket);
             put(" at ball ");
             putNumber(p.ball);
+            if (p.seenLater()) {
+                put(" (reconhecido na pedra ");
+                putNumber(p.seenBall);
+                put(")");
+            }
+            if (!p.standing()) {
+                put(" (desfeito ao retirar a pedra ");
+                putNumber(p.undoneBy);
+                put(")");
+            }
         }
         *at++ = '\n';
         line.truncate(at - line.constData());
@@ -372,26 +391,32 @@ int drawLog(const QStringList &args, Streams io)
     QString lastSetText;
     const bool read = readLog(*dir, io, [&](const DrawLog::Entry &e) {
         Summary &d = summaryOf(e.draw);
+        wanted = &d.set;
         if (d.announcements.take(e)) {
             if (d.announcements.inOneRow()) {
-                if (d.seen.empty())
-                    d.seen.assign(size_t(kSeriesCount) * (kTicketsPerSeries + 1) * 4, false);
-                // What an announcement repeats of the one before was seen there.
-                for (const quint32 key : d.announcements.freshWinners())
-                    if (key < d.seen.size() && !d.seen[key]) {
-                        d.seen[key] = true;
-                        d.prizes.push_back({key, {}, d.lastBall});
-                    }
-            } else if (e.kind == QLatin1String("vencedor")) {
-                const QString winner = winnerText(e.prize, e.ticket);
-                if (!d.seenText.contains(winner)) {
-                    d.seenText.insert(winner);
-                    d.prizes.push_back({0, winner, d.lastBall});
+                // Of an electronic draw, what an announcement repeats of the
+                // one before was seen there; a manual one's are read whole: a
+                // prize undone by a ball taken back may be won again without
+                // an announcement between.
+                const Announcement *whole = d.announcements.compact();
+                for (const quint32 key : whole ? whole->winners : d.announcements.freshWinners()) {
+                    const int series = int(key / 4 / (kTicketsPerSeries + 1));
+                    const int ticket = int(key / 4 % (kTicketsPerSeries + 1));
+                    if (series < kSeriesCount)
+                        d.prizes.announced(prizes::kNames[key % 4],
+                                           {CardOfTicket(ticket), QLatin1Char(char('A' + series)), ticket}, d.state);
                 }
+            } else if (e.kind == QLatin1String("vencedor")) {
+                d.prizes.announced(e.prize, e.ticket, d.state);
             }
         } else if (e.kind == QLatin1String("inicio")) {
             d.start = e.time;
             d.mode = modeName(e.mode);
+            d.set = e.data;
+            d.state.start(e.mode == QLatin1String("eletronico") ? DrawMode::Electronic : DrawMode::Manual);
+            d.prizes.start();
+            if (d.state.mode() == DrawMode::Electronic)
+                d.announcements.keepFreshWinnersOnly(); // no ball is taken back: the winners each adds will do
             // Draws of one evening mostly share their set: it is read once.
             if (e.data != lastSet) {
                 const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data);
@@ -403,12 +428,14 @@ int drawLog(const QStringList &args, Streams io)
             d.competing = lastSetText;
         } else if (e.kind == QLatin1String("pedra")) {
             d.balls << QString::number(e.ball);
-            d.lastBall = e.ball;
             ++d.drawn;
+            if (d.state.replay(e.ball, true))
+                d.prizes.event(d.state, e.switches);
         } else if (e.kind == QLatin1String("retirada")) {
             d.balls << QLatin1Char('-') + QString::number(e.ball);
-            d.lastBall = e.ball;
             --d.drawn;
+            if (d.state.replay(e.ball, false))
+                d.prizes.event(d.state, e.switches);
         } else if (e.kind == QLatin1String("retomada")) {
             ++d.resumed;
             d.end.clear();
@@ -494,7 +521,7 @@ int replay(const QStringList &args, Streams io)
         draw.clickManual(ball); // a ball already drawn is taken back
         const GameStep::Result result = hall.game->step(draw);
         io.out << "ball " << ball << '\n';
-        for (const QString &line : result.report.memoLines())
+        for (const QString &line : DrawPrizes::backInPlayLines(result.switchedOn) + result.report.memoLines())
             io.out << line << '\n';
         if (!result.missingToTell.isEmpty())
             io.err << "bolaris-cli: validated cards not in the card store, not checked: "
