@@ -56,7 +56,13 @@ public:
     // With the address shown: its light card, and in it the QR code and the address.
     static QRectF phonesArea();
     static QRectF qrArea();
-    static QRectF addressArea();
+    static QRectF addressArea(bool withQr = true);
+    // The side on the screen of a QR code of modules (its quiet zone
+    // included) in a window: a whole number of pixels per module, at least
+    // kQrModulePixels, or 0 where the window is too small for phones to read
+    // one (the QR code is then not shown).
+    static int qrPixels(const QSize &window, int modules);
+    static constexpr int kQrModulePixels = 3;
     // The address's font size in design units for a window: at least 3 % of
     // the window's height on the screen, letterbox included.
     static int addressPixels(const QSize &window);

@@ -239,8 +239,8 @@ class TestDesktop : public QObject {
 
     // On one small screen (1024 x 768) the players' display stands in front
     // of the main window, also after a click on it, beside the operator's
-    // controls and, in a manual draw, clear of the board; the keyboard stays
-    // with the operator.
+    // controls, never over the order and counters and, in a manual draw,
+    // clear of the board; the keyboard stays with the operator.
     void playersDisplayOnOneSmallScreen() {
         Desktop small;
         small.setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/desktop"));
@@ -269,6 +269,8 @@ class TestDesktop : public QObject {
         // The column of buttons, check boxes and report, and the board, on the screen.
         const QRect column = QRect(8 + 673, 5 + 6, 122, 518).translated(client.topLeft() + QPoint(0, menu));
         const QRect board = QRect(8 + 5, 5 + 3, 670, 396).translated(client.topLeft() + QPoint(0, menu));
+        // The order of the draw, the counters and the last ball, under the board.
+        const QRect readouts = QRect(8 + 7, 5 + 403, 661, 128).translated(client.topLeft() + QPoint(0, menu));
         small.click(main, 368, menu / 2);                  // "Sorteio"
         small.click(main, 8 + 681 + 6, menu + 5 + 208 + 8); // "Telão"
         const qulonglong display = small.window(QStringLiteral("Telão$"));
@@ -280,6 +282,7 @@ class TestDesktop : public QObject {
         // Placed again once the window manager has framed it: a loaded machine takes a while.
         QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(column), 5000);
         QVERIFY(small.outer(display).width() > 600); // left of the controls, the largest room
+        QVERIFY(!small.outer(display).intersects(readouts));
         QCOMPARE(small.active(), main);
         QTest::qWait(1000);
         small.screenshot(QStringLiteral("display-one-screen-1-idle"));
@@ -292,6 +295,7 @@ class TestDesktop : public QObject {
         small.click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual": the board is clicked now
         QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(board), 5000);
         QVERIFY(!small.outer(display).intersects(column));
+        QVERIFY(!small.outer(display).intersects(readouts));
         QTest::qWait(300);
         small.screenshot(QStringLiteral("display-one-screen-2-manual"));
         small.close(main);
