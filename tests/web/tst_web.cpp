@@ -192,8 +192,14 @@ private Q_SLOTS:
         }
         QCOMPARE(all.size(), 90);
         for (const char *bad : {"serie=A&numero=0", "serie=A&numero=2001", "serie=A&numero=12x", "numero=1",
-                                "serie=AB&numero=1", "serie=%00&numero=1", "serie=%C4%B1&numero=1"})
+                                "serie=AB&numero=1", "serie=%00&numero=1"})
             QCOMPARE(site.reply("GET", QUrl(QStringLiteral("/cartela.json?") + bad)).status, 404);
+
+        // A series is an ASCII letter: a dotless "ı" is not series I, though Unicode's upper case makes it one.
+        cards.store(CardIndex('I', 1), std::string(cards.card('A', 1)));
+        const WebSite withI(WebSite::snapshot(cards));
+        QCOMPARE(withI.reply("GET", QUrl("/cartela.json?serie=i&numero=1")).status, 200);
+        QCOMPARE(withI.reply("GET", QUrl("/cartela.json?serie=%C4%B1&numero=1")).status, 404);
     }
 
     void qrCodeHasFinderPatterns()
