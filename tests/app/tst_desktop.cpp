@@ -425,6 +425,46 @@ class TestDesktop : public QObject {
         QCOMPARE(sold.recordCount(), 255);
     }
 
+    // On 1280 x 1024 in a manual draw the players' display stands beside the
+    // main window and the winners window of a line opens below it, over
+    // neither the display nor anything the operator reads.
+    void winnersWindowBesideThePlayersDisplay() {
+        QTemporaryDir work;
+        auto program = startProgram(work.path());
+        const qulonglong main = framedMainWindow();
+        QVERIFY(main);
+        const int menu = m_desktop->client(main).height() - 551;
+        validate(main, menu, QStringLiteral("A"), QStringLiteral("1"));
+        QTest::qWait(1500);
+        m_desktop->click(main, 302, menu + 419);              // "Sai"
+        m_desktop->click(main, 368, menu / 2);                // "Sorteio"
+        m_desktop->click(main, 8 + 416 + 6, menu + 5 + 498);  // "linha"
+        m_desktop->click(main, 8 + 681 + 6, menu + 5 + 216);  // "Telão"
+        const qulonglong display = m_desktop->window(QStringLiteral("Telão$"));
+        QVERIFY(display);
+        m_desktop->click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual"
+        const QRect client = m_desktop->client(main);
+        const QPoint panel = client.topLeft() + QPoint(8, menu + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop->outer(display).left() >= m_desktop->outer(main).right(), 5000);
+        constexpr int lefts[10] = {6, 73, 139, 205, 271, 337, 403, 469, 535, 601};
+        constexpr int tops[9] = {6, 49, 92, 135, 178, 221, 264, 307, 351};
+        for (int ball : {24, 40, 51, 70, 87}) // row 1 of ticket 1 of card A-1: a line
+            m_desktop->click(main, 8 + 5 + lefts[(ball - 1) % 10] + 32, menu + 5 + 3 + tops[(ball - 1) / 10] + 20);
+        qulonglong venc = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((venc = m_desktop->window(QStringLiteral("^Cartões vencedores$"), 100)) != 0 &&
+                                     !m_desktop->frame(venc).isNull(),
+                                 10000);
+        QTest::qWait(700); // placed again once framed
+        const QRect winners = m_desktop->outer(venc);
+        m_desktop->screenshot(QStringLiteral("winners-beside-display"));
+        QVERIFY(!winners.intersects(m_desktop->outer(display)));
+        QVERIFY(!winners.intersects(m_desktop->outer(main)));
+        const QRect readouts = QRect(7, 403, 661, 128).translated(panel);
+        QVERIFY(!m_desktop->outer(display).intersects(readouts));
+        m_desktop->close(main);
+        QVERIFY(program->waitForFinished(15000));
+    }
+
     // The winners window has its outer height and its title bar on the
     // screen on every show, the first and those after hidden scans.
     void winnersWindowOnEveryShow() {
