@@ -31,8 +31,8 @@ public:
     // Full screen on a screen other than the main window's; on the only
     // screen, a window kept in front of the main window, at the largest size
     // that fits beside or below what the operator uses (keepClear, in screen
-    // coordinates: the controls, the board in a manual draw, the prizes
-    // window), which it never covers. Either way it leaves the keyboard
+    // coordinates: the controls, the order, counters and last ball, the
+    // board in a manual draw, the prizes window), which it never covers. Either way it leaves the keyboard
     // where it is.
     void openBeside(const QWidget &mainWindow, const QList<QRect> &keepClear = {});
     // What the operator uses has moved or grown (a manual draw makes the
