@@ -384,9 +384,12 @@ struct Hall {
         allowOpenFiles();
         qputenv("BOLARIS_WEB_PORT", "0");
         window = std::make_unique<TFormMenu>(dir.path(), prompter);
-        // The phones all come from this machine's address here.
+        // The phones all come from this machine's address here, and answer
+        // no ping: they are timed hearing balls, not kept alive.
         WebLimits limits;
         limits.maxPerAddress = limits.maxConnections;
+        limits.newAddressRoom = 0;
+        limits.pingIntervalMs = 24 * 3600 * 1000;
         window->webServer().setLimits(limits);
         panel = window->findChild<DrawPanel *>(QStringLiteral("PanelSorteio"));
         panel->setTimeScale(0);

@@ -23,6 +23,8 @@
     // A ball taken back is shown as such, never as the last ball drawn.
     document.getElementById('ultimaTitulo').textContent = estado.ultimaRetirada ? 'PEDRA RETIRADA' : 'ÚLTIMA PEDRA';
     document.getElementById('sorteadas').textContent = String(estado.sorteadas || 0);
+    // A draw that has ended stays in sight, said to be over, until the next one starts.
+    document.getElementById('emJogoTitulo').textContent = estado.encerrado ? 'SORTEIO ENCERRADO' : 'EM JOGO';
     lista('premios', estado.premios || []);
     // A prize found after the ball that completed it names both; one a ball
     // taken back undid stays listed as undone.

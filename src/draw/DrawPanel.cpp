@@ -359,16 +359,44 @@ QRect DrawPanel::controlsColumn() const
     return QRect(mapToGlobal(column.topLeft()), column.size());
 }
 
-QList<QRect> DrawPanel::operatorControls() const
+QList<QRect> DrawPanel::alwaysInSight() const
 {
     QRect switches = m_cantos->geometry().united(m_linha->geometry()).united(m_2linhas->geometry());
-    QList<QRect> controls{controlsColumn(), QRect(mapToGlobal(switches.topLeft()), switches.size())};
+    // Under the board: the order of the draw, the counters and the last ball.
+    QRect readouts = m_order->geometry().united(m_last->geometry());
+    for (const char *name : {"Label12", "LabelCC", "LabelConcor", "LabelSor", "LabelSorteadas", "LabelRes",
+                             "LabelRestam", "LabelProximo", "LabelServidor"})
+        if (const auto *w = findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+            readouts = readouts.united(w->geometry());
+    return {controlsColumn(), QRect(mapToGlobal(switches.topLeft()), switches.size()),
+            QRect(mapToGlobal(readouts.topLeft()), readouts.size())};
+}
+
+QList<QRect> DrawPanel::operatorControls() const
+{
+    QList<QRect> controls = alwaysInSight();
     // In a manual draw the operator clicks the balls on the board too.
     if (m_state.mode() == DrawMode::Manual)
         controls << QRect(m_board->mapToGlobal(QPoint(0, 0)), m_board->size());
     if (m_prizesWindow && m_prizesWindow->isVisible())
         controls << m_prizesWindow->frameGeometry();
     return controls;
+}
+
+QList<QList<QRect>> DrawPanel::winnersKeepClear() const
+{
+    QList<QRect> read = alwaysInSight();
+    if (m_prizesWindow && m_prizesWindow->isVisible())
+        read << m_prizesWindow->frameGeometry();
+    // A board clicked in a manual draw is covered sooner than what is read,
+    // and the players' display sooner than either.
+    QList<QRect> board;
+    if (m_state.mode() == DrawMode::Manual)
+        board << QRect(m_board->mapToGlobal(QPoint(0, 0)), m_board->size());
+    QList<QRect> display;
+    if (m_display && m_display->isVisible())
+        display << m_display->frameGeometry();
+    return {read, board, display};
 }
 
 // --- entering, starting, ending, leaving -----------------------------------
@@ -383,7 +411,7 @@ void DrawPanel::enter()
     m_tipo->findChild<QWidget *>(QStringLiteral("ButtonManual"))->setFocus();
     registryReadable();
     showCompeting();
-    m_prizesWindow->showBelow(*window(), controlsColumn());
+    m_prizesWindow->showBelow(*window(), alwaysInSight());
     showPrizes();
     offerResume();
 }
@@ -493,7 +521,8 @@ void DrawPanel::showCompeting()
         CompetingSet::fromRegistry(m_registry.TableVali(), m_registry.TableValiC()));
     m_nextDraw->setText(QStringLiteral("+%1 para o próximo").arg(sold));
     m_nextDraw->adjustSize();
-    m_nextDraw->setVisible(sold > 0 && m_serverNotice->isHidden());
+    // It belongs to the count: hidden with it.
+    m_nextDraw->setVisible(sold > 0 && m_serverNotice->isHidden() && !m_concorHidden);
 }
 
 void DrawPanel::showPrizes()
@@ -631,8 +660,11 @@ bool DrawPanel::resume(int number)
 
 void DrawPanel::ButtonFimClick()
 {
-    if (m_state.mode() != DrawMode::Idle)
+    if (m_state.mode() != DrawMode::Idle) {
         m_log->endDraw();
+        m_endedBoard = boardNow(true);
+        m_endedBoard->ended = true;
+    }
     m_prizesWindow->setDrawRunning(false);
     m_lastBall = 0;
     m_banner.clear();
@@ -1040,23 +1072,34 @@ void DrawPanel::showFeedAddress()
         m_display->setAddress(address);
 }
 
-void DrawPanel::refreshDisplay()
+DisplayBoard DrawPanel::boardNow(bool withHistory) const
 {
     const PrizeSwitches inPlay{m_cantos->isChecked(), m_linha->isChecked(), m_2linhas->isChecked()};
     DisplayBoard board = DisplayBoard::of(m_state, m_lastBall, m_lastTakenBack, inPlay);
     board.banner = m_banner;
     board.draw = m_drawNumber;
-    if (m_feed && m_feed->running()) {
-        // The phones get the whole draw, so that one joining late (or a feed
-        // switched on mid-draw) sees the order and every prize standing.
-        DrawHistory history{m_state.sequence(), {}};
-        history.prizes.reserve(m_game->prizes().size());
-        for (const PrizeWon &p : m_game->prizes())
-            history.prizes.append({p.prize, p.ticket, p.ball, p.seenLater() ? p.seenBall : 0, p.undoneBy});
-        board.history = std::move(history);
-        m_feed->publish(board, m_state.mode(), m_scanWinners, m_scanPrizes);
-        board.history.reset(); // the players' display does not need it
-    }
+    if (!withHistory)
+        return board;
+    // The whole draw, so that a phone joining late (or a feed switched on
+    // mid-draw, or after the end) sees the order and every prize standing.
+    DrawHistory history{m_state.sequence(), {}};
+    history.prizes.reserve(m_game->prizes().size());
+    for (const PrizeWon &p : m_game->prizes())
+        history.prizes.append({p.prize, p.ticket, p.ball, p.seenLater() ? p.seenBall : 0, p.undoneBy});
+    board.history = std::move(history);
+    return board;
+}
+
+void DrawPanel::refreshDisplay()
+{
+    if (m_state.mode() != DrawMode::Idle)
+        m_endedBoard.reset(); // a new draw has started
+    const bool feeding = m_feed && m_feed->running();
+    DisplayBoard board = m_endedBoard ? *m_endedBoard : boardNow(feeding);
+    if (feeding)
+        m_feed->publish(board, m_state.mode(), m_endedBoard ? QList<TicketRef>() : m_scanWinners,
+                        m_endedBoard ? QStringList() : m_scanPrizes);
+    board.history.reset(); // the players' display does not need it
     if (playersDisplay()) {
         m_display->setBoard(board);
         m_display->keepClearOf(operatorControls());
@@ -1113,9 +1156,11 @@ void DrawPanel::registryLost(const QString &why)
 void DrawPanel::LabelConcorClick()
 {
     const QColor colour = m_concorBlack ? ui::clMoneyGreen : ui::clBlack;
+    m_concorHidden = m_concorBlack;
     m_concorBlack = !m_concorBlack;
     ui::setTextColour(m_concor, colour);
     ui::setTextColour(m_concorCaption, colour);
+    showCompeting();
 }
 
 } // namespace bolaris

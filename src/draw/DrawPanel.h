@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/DisplayBoard.h"
 #include "game/DrawState.h"
 #include "game/WinnerScan.h"
 #include "ui/ModePanel.h"
@@ -11,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -73,9 +75,14 @@ public:
     // On the screen: the right-hand column of buttons, check boxes and the
     // report, which the operator uses throughout a draw.
     QRect controlsColumn() const;
-    // What the players' display on the same screen keeps clear: that column,
-    // the prize switches, the prizes window, and in a manual draw the board.
+    // What the operator reads or uses at any time, on the screen: that
+    // column, the prize switches, and the order, counters and last ball.
+    QList<QRect> alwaysInSight() const;
+    // What the players' display on the same screen keeps clear: those, the
+    // prizes window, and in a manual draw the board.
     QList<QRect> operatorControls() const;
+    // What the winners window keeps clear, most important first.
+    QList<QList<QRect>> winnersKeepClear() const;
     // True from the start of a ball event until its winner check has ended.
     bool ballEventRunning() const { return m_running; }
     // Waits until the draw log has written every event so far (tests).
@@ -144,6 +151,8 @@ private:
     void placePicture(const QRect &geometry);
     std::vector<Step> zoomSteps();
     void refreshDisplay();
+    // The board of the draw as it stands; the history is for those who join late.
+    DisplayBoard boardNow(bool withHistory) const;
     // "Cartelas concorrendo": the draw's own count while one runs, and how
     // many cards were sold since it started (they compete from the next).
     void showCompeting();
@@ -186,6 +195,7 @@ private:
     std::vector<Step> m_steps;
     std::deque<std::function<void()>> m_held;
     bool m_concorBlack = false; // the count's labels start in the system's text colour
+    bool m_concorHidden = false;
     std::unique_ptr<DrawLog> m_log;
     std::unique_ptr<PlayersDisplay> m_display;
     int m_lastBall = 0;
@@ -197,6 +207,8 @@ private:
     DrawFeed *m_feed = nullptr;
     std::unique_ptr<DrawPrizesWindow> m_prizesWindow;
     int m_drawNumber = 0; // the log's number of the current or last draw, 0 until known
+    // The last draw's board once it has ended, shown to the hall until the next starts.
+    std::optional<DisplayBoard> m_endedBoard;
 
     QFrame *m_board = nullptr;
     std::array<ClickLabel *, DrawState::kBalls + 1> m_balls{}; // index 0 unused

@@ -80,6 +80,7 @@ DrawPrizesWindow::DrawPrizesWindow(QWidget *parent) : QWidget(parent, Qt::Window
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("LabelPremios"));
     m_title->setFont(ui::sansFont(15, ui::Bold));
+    m_title->setWordWrap(true); // it may stand narrow beside the main window
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("GridPremios"));
     m_table->setModel(m_model);
@@ -89,6 +90,8 @@ DrawPrizesWindow::DrawPrizesWindow(QWidget *parent) : QWidget(parent, Qt::Window
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(20);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(20);
+    m_table->setMinimumWidth(100);
     m_ataButton = new QPushButton(QStringLiteral("Ata do sorteio…"), this);
     m_ataButton->setObjectName(QStringLiteral("ButtonAta"));
     m_ataButton->setFocusPolicy(Qt::NoFocus);
@@ -130,22 +133,24 @@ QString DrawPrizesWindow::titleOf(const QList<PrizeWon> &prizes, int number)
 
 void DrawPrizesWindow::setDrawRunning(bool running) { m_ataButton->setEnabled(!running); }
 
-QRect DrawPrizesWindow::placeFor(const QRect &mainFrame, const QRect &available, const QRect &keepClear)
+QRect DrawPrizesWindow::placeFor(const QRect &mainFrame, const QRect &available, const QList<QRect> &keepClear)
 {
     const int below = available.bottom() - mainFrame.bottom() - 2;
     if (below >= kMinHeight)
         return {mainFrame.left(), mainFrame.bottom() + 3, mainFrame.width(), std::min(below, kMaxHeight)};
+    // Beside it, narrow if need be: what is under the board is read all the time.
     const int right = available.right() - mainFrame.right() - 2;
-    if (right >= 300) {
+    if (right >= kMinWidth) {
         const int height = std::min(available.height(), kMaxHeight);
         return {mainFrame.right() + 3, available.bottom() - height + 1, right, height};
     }
-    // A small screen: the bottom of it, left of the controls.
-    const int width = keepClear.isEmpty() ? available.width() / 2 : std::max(300, keepClear.left() - available.left() - 2);
+    // A screen smaller than the main window and this: the bottom of it, left of the controls.
+    const QRect column = keepClear.value(0);
+    const int width = column.isEmpty() ? available.width() / 2 : std::max(300, column.left() - available.left() - 2);
     return {available.left(), available.bottom() - kMinHeight + 1, width, kMinHeight};
 }
 
-void DrawPrizesWindow::showBelow(const QWidget &mainWindow, const QRect &keepClear)
+void DrawPrizesWindow::showBelow(const QWidget &mainWindow, const QList<QRect> &keepClear)
 {
     const QScreen *screen = mainWindow.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);

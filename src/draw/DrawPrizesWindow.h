@@ -31,14 +31,15 @@ public:
     void setDrawRunning(bool running);
     void setAtaAction(std::function<void()> action) { m_ata = std::move(action); }
 
-    // Shows it beside mainWindow, without the keyboard; keepClear is the part
-    // of the screen it must never cover.
-    void showBelow(const QWidget &mainWindow, const QRect &keepClear);
+    // Shows it beside mainWindow, without the keyboard; keepClear is what
+    // it must never cover, the column of controls first.
+    void showBelow(const QWidget &mainWindow, const QList<QRect> &keepClear);
     // Where its frame goes on available: below mainFrame when there is room
-    // for kMinHeight, else right of it, else the place that covers none of
-    // keepClear.
-    static QRect placeFor(const QRect &mainFrame, const QRect &available, const QRect &keepClear);
+    // for kMinHeight, else right of it when there is room for kMinWidth,
+    // else at the bottom left of the column of controls.
+    static QRect placeFor(const QRect &mainFrame, const QRect &available, const QList<QRect> &keepClear);
     static constexpr int kMinHeight = 150;
+    static constexpr int kMinWidth = 200;
     static constexpr int kMaxHeight = 420;
 
 private:

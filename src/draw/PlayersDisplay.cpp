@@ -289,10 +289,21 @@ QRectF PlayersDisplay::qrArea()
     return QRectF(side.phones.center().x() - side.qrSize / 2, side.phones.top() + 10, side.qrSize, side.qrSize);
 }
 
-QRectF PlayersDisplay::addressArea()
+QRectF PlayersDisplay::addressArea(bool withQr)
 {
     const QRectF qr = qrArea(), card = phonesArea();
+    if (!withQr)
+        return card.adjusted(3, 6, -3, -6);
     return QRectF(card.left() + 3, qr.bottom() + 4, card.width() - 6, card.bottom() - qr.bottom() - 10);
+}
+
+int PlayersDisplay::qrPixels(const QSize &window, int modules)
+{
+    if (modules <= 0)
+        return 0;
+    const double scale = designRect(window).width() / kDesign.width();
+    const int perModule = int(qrArea().width() * scale / modules);
+    return perModule >= kQrModulePixels ? perModule * modules : 0;
 }
 
 int PlayersDisplay::addressPixels(const QSize &window)
@@ -393,9 +404,11 @@ void PlayersDisplay::paintEvent(QPaintEvent *)
     p.setPen(kDrawn);
     p.setFont(face(side.countFont));
     p.drawText(side.count, Qt::AlignCenter, QString::number(m_board.count));
-    p.setPen(kText);
+    // An ended draw stays shown, said to be over, with nothing in play.
+    p.setPen(m_board.ended ? kDrawn : kText);
     p.setFont(face(side.labelFont));
-    p.drawText(side.inPlayHeading, Qt::AlignCenter, QStringLiteral("EM JOGO"));
+    p.drawText(side.inPlayHeading, Qt::AlignCenter,
+               m_board.ended ? QStringLiteral("SORTEIO ENCERRADO") : QStringLiteral("EM JOGO"));
     p.setFont(face(side.prizeFont, false));
     const QStringList prizes = m_board.prizesInPlay();
     for (qsizetype i = 0; i < prizes.size(); ++i)
@@ -409,11 +422,18 @@ void PlayersDisplay::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(side.phones, 16, 16);
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(qrArea(), m_qr);
-        p.restore();
-        const QRectF box = addressArea();
+        // The QR code in whole device pixels per module, and only where a
+        // phone can read it; the address alone, in the card's middle, elsewhere.
+        const int qrSide = qrPixels(size(), m_qr.width());
+        if (qrSide > 0) {
+            p.save();
+            p.resetTransform();
+            const QPointF centre = design.topLeft() + qrArea().center() * scale;
+            p.drawImage(QPoint(int(std::lround(centre.x() - qrSide / 2.0)), int(std::lround(centre.y() - qrSide / 2.0))),
+                        m_qr.scaled(qrSide, qrSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            p.restore();
+        }
+        const QRectF box = addressArea(qrSide > 0);
         QFont font = face(addressPixels(size()));
         for (bool bold : {true, false}) { // the bold face when the address fits in it
             font.setBold(bold);

@@ -31,8 +31,8 @@ public:
     // Full screen on a screen other than the main window's; on the only
     // screen, a window kept in front of the main window, at the largest size
     // that fits beside or below what the operator uses (keepClear, in screen
-    // coordinates: the controls, the board in a manual draw, the prizes
-    // window), which it never covers. Either way it leaves the keyboard
+    // coordinates: the controls, the order, counters and last ball, the
+    // board in a manual draw, the prizes window), which it never covers. Either way it leaves the keyboard
     // where it is.
     void openBeside(const QWidget &mainWindow, const QList<QRect> &keepClear = {});
     // What the operator uses has moved or grown (a manual draw makes the
@@ -56,7 +56,13 @@ public:
     // With the address shown: its light card, and in it the QR code and the address.
     static QRectF phonesArea();
     static QRectF qrArea();
-    static QRectF addressArea();
+    static QRectF addressArea(bool withQr = true);
+    // The side on the screen of a QR code of modules (its quiet zone
+    // included) in a window: a whole number of pixels per module, at least
+    // kQrModulePixels, or 0 where the window is too small for phones to read
+    // one (the QR code is then not shown).
+    static int qrPixels(const QSize &window, int modules);
+    static constexpr int kQrModulePixels = 3;
     // The address's font size in design units for a window: at least 3 % of
     // the window's height on the screen, letterbox included.
     static int addressPixels(const QSize &window);

@@ -69,7 +69,7 @@ void TFormVenc::buildSlot(int index)
 }
 
 QPoint TFormVenc::placeBeside(const QRect &mainFrame, const QSize &ownFrame, const QRect &available,
-                              const QRect &keepClear)
+                              const QList<QList<QRect>> &keepClear)
 {
     const QPoint beside(mainFrame.left() + mainFrame.width() + 2, mainFrame.top());
     if (available.isEmpty())
@@ -79,29 +79,49 @@ QPoint TFormVenc::placeBeside(const QRect &mainFrame, const QSize &ownFrame, con
         p.setY(std::max(available.top(), std::min(p.y(), available.top() + available.height() - ownFrame.height())));
         return p;
     };
-    if (!QRect(beside, ownFrame).intersects(keepClear) && available.contains(QRect(beside, ownFrame)))
-        return beside;
+    // What each place covers, tier by tier, the main window last: the first
+    // place that covers least of the first tier, then of the next, wins.
+    QList<QList<QRect>> tiers = keepClear;
+    tiers.append(QList<QRect>{mainFrame});
+    const auto covered = [&](const QRect &r) {
+        std::vector<qint64> areas;
+        for (const QList<QRect> &tier : std::as_const(tiers)) {
+            qint64 sum = 0;
+            for (const QRect &kept : tier)
+                sum += area(r.intersected(kept));
+            areas.push_back(sum);
+        }
+        return areas;
+    };
     // Candidates along the main window, the screen's edges and the edges of
-    // what must stay clear; the first of the least covering wins.
+    // everything kept clear, beside the main window first.
     const int w = ownFrame.width(), h = ownFrame.height();
-    const std::vector<int> lefts = {beside.x(), available.left(), mainFrame.left() - w - 2,
-                                    available.left() + available.width() - w, keepClear.left() - w - 2,
-                                    keepClear.left() + keepClear.width() + 2};
-    const std::vector<int> tops = {mainFrame.top(), mainFrame.top() + mainFrame.height() + 2, available.top(),
-                                   available.top() + available.height() - h};
+    std::vector<int> lefts = {beside.x(), available.left(), mainFrame.left() - w - 2,
+                              available.left() + available.width() - w};
+    std::vector<int> tops = {mainFrame.top(), mainFrame.top() + mainFrame.height() + 2, available.top(),
+                             available.top() + available.height() - h};
+    for (const QList<QRect> &tier : std::as_const(keepClear))
+        for (const QRect &kept : tier) {
+            if (kept.isEmpty())
+                continue;
+            lefts.insert(lefts.end(), {kept.left() - w - 2, kept.left() + kept.width() + 2});
+            tops.insert(tops.end(), {kept.top() - h - 2, kept.top() + kept.height() + 2});
+        }
+    // Of places that cover as little, the nearest to the place beside.
+    const auto score = [&](const QPoint &p) {
+        std::vector<qint64> c = covered(QRect(p, ownFrame));
+        c.push_back((p - beside).manhattanLength());
+        return c;
+    };
     QPoint best = clamped(beside);
-    qint64 bestClear = area(QRect(best, ownFrame).intersected(keepClear));
-    qint64 bestMain = area(QRect(best, ownFrame).intersected(mainFrame));
+    std::vector<qint64> bestCovered = score(best);
     for (int top : tops)
         for (int left : lefts) {
             const QPoint p = clamped({left, top});
-            const QRect r(p, ownFrame);
-            const qint64 clear = keepClear.isEmpty() ? 0 : area(r.intersected(keepClear));
-            const qint64 main = area(r.intersected(mainFrame));
-            if (clear < bestClear || (clear == bestClear && main < bestMain)) {
+            const std::vector<qint64> c = score(p);
+            if (c < bestCovered) {
                 best = p;
-                bestClear = clear;
-                bestMain = main;
+                bestCovered = c;
             }
         }
     return best;
@@ -144,7 +164,8 @@ void TFormVenc::place()
     // a hidden window has no frame of its own to be measured, and a move()
     // would then put the client area where the frame should be.
     const QSize outer(kClientWidth + m_frame.left() + m_frame.right(), m_outerHeight);
-    const QPoint corner = placeBeside(m_mainFrame, outer, m_available, m_keepClear ? m_keepClear() : QRect());
+    const QPoint corner =
+        placeBeside(m_mainFrame, outer, m_available, m_keepClear ? m_keepClear() : QList<QList<QRect>>());
     setGeometry(QRect(corner + QPoint(m_frame.left(), m_frame.top()), size()));
 }
 

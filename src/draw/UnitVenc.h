@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -33,17 +35,19 @@ public:
     // End of a scan: placed, shown and brought to the front (without the
     // keyboard) when it had a prize.
     void finishScan();
-    // The part of the screen the window must never cover (the controls the
-    // operator keeps using during a draw); empty for none.
-    void setKeepClear(std::function<QRect()> area) { m_keepClear = std::move(area); }
+    // What the window keeps clear of, most important first: what the
+    // operator reads and uses during a draw, then what is better left in
+    // sight (the players' display). Asked for at each placement.
+    void setKeepClear(std::function<QList<QList<QRect>>()> tiers) { m_keepClear = std::move(tiers); }
     int WinnersShown() const { return m_shown; }
 
-    // Where the window's frame goes: right of the main window's frame with a
-    // gap of 2 when it fits on the available screen; otherwise the place on
-    // the screen that covers the least of the main window and nothing of
-    // keepClear.
+    // Where the window's frame goes on the available screen: right of the
+    // main window's frame with a gap of 2 when that covers nothing kept
+    // clear; otherwise the place that covers the least of keepClear's first
+    // tier, then of each next tier, then of the main window, and of those
+    // the nearest to the place beside it.
     static QPoint placeBeside(const QRect &mainFrame, const QSize &ownFrame, const QRect &available,
-                              const QRect &keepClear = {});
+                              const QList<QList<QRect>> &keepClear = {});
     // The outer height for a count of winners in one scan; 0 when it has no slot.
     static int outerHeight(int winners);
     // The outer height last asked for.
@@ -76,7 +80,7 @@ private:
     bool m_frameMeasured = false;
     QRect m_mainFrame;
     QRect m_available;
-    std::function<QRect()> m_keepClear;
+    std::function<QList<QList<QRect>>()> m_keepClear;
 };
 
 } // namespace bolaris

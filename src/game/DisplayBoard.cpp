@@ -44,6 +44,8 @@ QString DisplayBoard::bannerLine(const QString &prize, const TicketRef &ticket)
 QStringList DisplayBoard::prizesInPlay() const
 {
     QStringList prizes;
+    if (ended)
+        return prizes;
     if (inPlay.cantos)
         prizes << QStringLiteral("Quatro cantos");
     if (inPlay.linha)

@@ -40,6 +40,7 @@ struct DisplayBoard {
     PrizeSwitches inPlay;      // the extra prizes still switched on; the full ticket is always in play
     QStringList banner;        // one line per prize of the last scan
     int draw = 0;              // the draw's number in the draw log, 0 while not known
+    bool ended = false;        // the draw has ended; its board stays shown until the next one starts
     std::optional<DrawHistory> history; // set by the Draw panel
 
     // The board after a ball event; its banner is set apart (bannerOf).
@@ -51,7 +52,7 @@ struct DisplayBoard {
     static QStringList newPrizes(const QStringList &banner, const QStringList &before);
     // "LINHA — Cartela 12 série A".
     static QString bannerLine(const QString &prize, const TicketRef &ticket);
-    // The prizes in play, by name, in the order shown.
+    // The prizes in play, by name, in the order shown; none once the draw has ended.
     QStringList prizesInPlay() const;
 
     bool operator==(const DisplayBoard &) const = default;

@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 
 #include <cstring>
+#include <optional>
 
 namespace bolaris {
 
@@ -44,6 +45,31 @@ bool listHas(const QByteArray &list, QByteArrayView token)
         if (item.trimmed() == token)
             return true;
     return false;
+}
+
+// The path and query of a target: the target itself when it starts with "/",
+// the part after the host of an absolute "http://host/path?query" (which a
+// server must take as well), nothing for any other form.
+std::optional<QByteArray> originForm(QByteArrayView target)
+{
+    if (target.startsWith('/'))
+        return target.toByteArray();
+    const qsizetype scheme = target.indexOf("://");
+    if (scheme <= 0)
+        return std::nullopt;
+    const QByteArray name = target.first(scheme).toByteArray().toLower();
+    if (name != "http" && name != "https")
+        return std::nullopt;
+    const QByteArrayView rest = target.sliced(scheme + 3);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#')
+        ++end;
+    if (end == 0)
+        return std::nullopt; // no host
+    const QByteArrayView path = rest.sliced(end);
+    if (path.startsWith('#'))
+        return std::nullopt; // a fragment is never sent
+    return path.startsWith('/') ? path.toByteArray() : "/" + path.toByteArray();
 }
 
 } // namespace
@@ -113,6 +139,9 @@ void HttpHeadReader::endLine()
         if (!line.isEmpty()) // blank lines before a request are let through
             requestLine(line);
     } else if (line.isEmpty()) {
+        // HTTP/1.1 names the host it asks, once.
+        if (m_head.minorVersion == 1 && m_head.hosts == 0)
+            return fail(400);
         m_status = Status::Complete;
     } else {
         field(line);
@@ -131,11 +160,14 @@ void HttpHeadReader::requestLine(QByteArrayView line)
     const QByteArrayView method = line.first(first);
     const QByteArrayView target = line.sliced(first + 1, last - first - 1);
     const QByteArrayView version = line.sliced(last + 1);
-    if (!isToken(method) || !target.startsWith('/'))
+    if (!isToken(method))
         return fail(400);
     for (char c : target)
         if (c <= ' ' || c == 0x7f) // also the second blank of "GET / x HTTP/1.1"
             return fail(400);
+    std::optional<QByteArray> path = originForm(target);
+    if (!path)
+        return fail(400);
     if (version == "HTTP/1.1")
         m_head.minorVersion = 1;
     else if (version == "HTTP/1.0")
@@ -143,7 +175,7 @@ void HttpHeadReader::requestLine(QByteArrayView line)
     else
         return fail(400);
     m_head.method = method.toByteArray();
-    m_head.target = target.toByteArray();
+    m_head.target = std::move(*path);
 }
 
 void HttpHeadReader::field(QByteArrayView line)
@@ -173,6 +205,9 @@ void HttpHeadReader::field(QByteArrayView line)
         if (!ok || !digits || (m_head.contentLength >= 0 && m_head.contentLength != length))
             return fail(400);
         m_head.contentLength = length;
+    } else if (name == "host") {
+        if (++m_head.hosts > 1)
+            return fail(400);
     } else if (name == "transfer-encoding") {
         m_head.transferEncoding = true;
     } else if (name == "connection") {

@@ -17,6 +17,7 @@ struct HttpHead {
     QByteArray upgrade;    // the Upgrade field, lower case
     QByteArray webSocketKey;
     QByteArray webSocketVersion;
+    int hosts = 0; // Host fields given
 
     // The client means to send a body after the head.
     bool hasBody() const { return contentLength > 0 || transferEncoding; }

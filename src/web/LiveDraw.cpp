@@ -16,7 +16,8 @@ void LiveDraw::update(const DisplayBoard &board, DrawMode mode, const QList<Tick
 {
     const bool started = mode != DrawMode::Idle && (m_mode == DrawMode::Idle || (board.count == 0 && board.last == 0 &&
                                                                                    m_board.last != 0));
-    if (started || mode == DrawMode::Idle) {
+    // An ended draw stays as it ended until the next one starts.
+    if (started || (mode == DrawMode::Idle && !board.ended)) {
         if (started)
             ++m_draw;
         m_balls.clear();
@@ -37,7 +38,7 @@ void LiveDraw::update(const DisplayBoard &board, DrawMode mode, const QList<Tick
         m_winners.append({prizeName(scanPrize), t.card, t.series, t.ticket, ball, 0, 0});
         return true;
     };
-    if (board.history && mode != DrawMode::Idle) {
+    if (board.history && (mode != DrawMode::Idle || board.ended)) {
         // The whole draw as the Draw panel knows it: right for a feed switched
         // on mid-draw or a resumed draw, and after any take-back.
         m_balls = board.history->order;
@@ -106,6 +107,7 @@ QByteArray LiveDraw::json() const
         undone.append(winnerOf(w));
     QJsonObject state{{QStringLiteral("sorteio"), m_draw},
                       {QStringLiteral("emAndamento"), m_mode != DrawMode::Idle},
+                      {QStringLiteral("encerrado"), m_mode == DrawMode::Idle && m_board.ended},
                       {QStringLiteral("pedras"), balls},
                       {QStringLiteral("ultima"), m_board.last > 0 ? QJsonValue(m_board.last) : QJsonValue()},
                       {QStringLiteral("ultimaRetirada"), m_board.last > 0 && m_board.lastTakenBack},

@@ -17,7 +17,8 @@ namespace bolaris {
 // the Draw panel tells: the number of the draw (the draw log's, else counted
 // in this run), the balls in the
 // order they came out (a ball taken back leaves the list), the last ball, the
-// prizes in play and each prize with the ball that won it.
+// prizes in play and each prize with the ball that won it. A draw that has
+// ended stays, marked so, until the next one starts.
 class LiveDraw {
 public:
     struct Winner {
@@ -40,7 +41,7 @@ public:
     const QList<Winner> &undone() const { return m_undone; }
     int last() const { return m_board.last; }
 
-    // {"sorteio", "emAndamento", "pedras", "ultima", "ultimaRetirada",
+    // {"sorteio", "emAndamento", "encerrado", "pedras", "ultima", "ultimaRetirada",
     //  "sorteadas", "premios", "vencedores": [{"premio", "cartela", "serie", "cartao", "pedra"}],
     //  and, once a ball taken back undid some, "desfeitos": [the same and
     //  "retirada"]}; a winner found at a later

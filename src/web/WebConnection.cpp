@@ -1,5 +1,7 @@
 #include "WebConnection.h"
 
+#include <QRandomGenerator>
+
 #include <array>
 #include <cerrno>
 
@@ -33,8 +35,9 @@ WebConnection::~WebConnection()
 
 bool WebConnection::start(qint64 now)
 {
+    // A connection that has sent nothing yet is idle, not slow: browsers
+    // open one ahead of the request they may make on it.
     m_lastActivity = now;
-    m_headSince = now; // a new connection owes its first request as soon as a head is due
     m_reading = m_loop.add(m_fd, this, true, false);
     if (!m_reading)
         end();
@@ -152,6 +155,12 @@ void WebConnection::take(QByteArrayView data)
             queue(chunk, true);
         if (!reply.chunks.isEmpty())
             m_lastActivity = WebLoop::clock();
+        if (reply.upgraded)
+            m_lastAlive = WebLoop::clock();
+        if (reply.ponged && m_pingSentAt >= 0 && reply.pong == m_pingPayload) {
+            m_pingSentAt = -1;
+            m_lastAlive = WebLoop::clock();
+        }
         if (reply.upgraded && onUpgraded)
             onUpgraded(this);
         if (reply.close)
@@ -284,13 +293,31 @@ void WebConnection::checkTime(qint64 now)
             end();
         return;
     }
-    if (isLive() && !m_closing)
-        return; // a phone watching the draw may be quiet for the whole evening
+    if (isLive() && !m_closing) {
+        // A phone watching the draw may be quiet for the whole evening, but it
+        // answers pings; one that does not read holds its place for nobody.
+        if (m_pingSentAt >= 0) {
+            if (now - m_pingSentAt >= m_limits.pongTimeoutMs)
+                end();
+        } else if (now - m_lastAlive >= m_limits.pingIntervalMs) {
+            ping(now);
+        }
+        return;
+    }
     // A blank line starts a head like any byte, and only a whole request or a
     // byte taken by the client counts as activity.
     if ((m_headSince >= 0 && now - m_headSince >= m_limits.headTimeoutMs) ||
         now - m_lastActivity >= m_limits.idleTimeoutMs)
         end();
+}
+
+void WebConnection::ping(qint64 now)
+{
+    const quint64 nonce = QRandomGenerator::global()->generate64();
+    m_pingPayload = QByteArray(reinterpret_cast<const char *>(&nonce), sizeof nonce);
+    m_pingSentAt = now;
+    queue(WsFrameReader::frame(WsFrameReader::Ping, m_pingPayload), false);
+    flush();
 }
 
 void WebConnection::end(bool goingAway)

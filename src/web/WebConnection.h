@@ -40,7 +40,8 @@ public:
     // the connection ended, when the client is already further behind than
     // the limit allows or its socket failed.
     bool sendLive(const QByteArray &frame);
-    // Ends a connection whose time limit has passed.
+    // Ends a connection whose time limit has passed; pings a live client
+    // that has been silent, and ends it when the pong does not come.
     void checkTime(qint64 now);
     // Ends it at once; a live client is told that the server is going away.
     void end(bool goingAway = false);
@@ -74,6 +75,7 @@ private:
     // still sends for a short while, so that the close does not discard the
     // answer on the client's side.
     void linger();
+    void ping(qint64 now);
 
     int m_fd;
     QByteArray m_address;
@@ -90,6 +92,9 @@ private:
     qint64 m_headSince = -1;    // when the head in progress began
     qint64 m_lastActivity = 0;  // the last answer made or byte sent
     qint64 m_lingerSince = -1;
+    qint64 m_lastAlive = 0;    // a live client: when it last proved it reads what it is sent
+    qint64 m_pingSentAt = -1;  // the ping waiting for its pong
+    QByteArray m_pingPayload;  // which the pong must carry: read, not guessed
     qint64 m_discarded = 0;
     bool m_closing = false;    // nothing more is taken; the connection ends once its queue is sent
     bool m_peerClosed = false; // the client has closed its side

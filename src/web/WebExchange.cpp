@@ -56,6 +56,10 @@ qsizetype WebExchange::receive(QByteArrayView data, Reply &reply)
         const qsizetype taken = m_frames.read(data, input);
         if (input.ping && !input.failure)
             reply.chunks << WsFrameReader::frame(WsFrameReader::Pong, input.pingPayload);
+        if (input.pong) {
+            reply.ponged = true;
+            reply.pong = input.pongPayload;
+        }
         if (input.failure || input.close) {
             reply.chunks << WsFrameReader::frame(WsFrameReader::Close,
                                                  input.failure ? closeCode(input.failure) : input.closePayload);

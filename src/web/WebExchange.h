@@ -26,6 +26,8 @@ public:
         QByteArrayList chunks;
         bool close = false;    // nothing more is read: the connection ends once these are sent
         bool upgraded = false; // a live client now: send it the draw
+        bool ponged = false;   // a live client answered a ping: with pong
+        QByteArray pong;
     };
 
     WebExchange(const WebSite &site, const WebLimits &limits)

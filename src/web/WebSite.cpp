@@ -83,7 +83,10 @@ QByteArray WebSite::cardJson(const QString &series, const QString &number) const
 {
     if (!m_cards || series.size() != 1)
         return {};
-    const char letter = series.at(0).toUpper().toLatin1();
+    // Letters of the alphabet alone: Unicode's upper case would make a
+    // dotless "ı" the series I.
+    const char16_t typed = series.at(0).unicode();
+    const char letter = typed >= u'a' && typed <= u'z' ? char(typed - u'a' + 'A') : typed < 128 ? char(typed) : '\0';
     const std::optional<int> card = parseStrictInt(number);
     if (!IsSeriesLetter(letter) || !card || *card < 1 || *card > kCardsPerSeries)
         return {};

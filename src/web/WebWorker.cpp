@@ -17,26 +17,13 @@ namespace bolaris {
 
 namespace {
 
-// The client's address as bytes, an IPv4 address in IPv6 form taken as IPv4,
-// so that one phone counts once however it reached the port.
 QByteArray peerAddress(int fd)
 {
     sockaddr_storage peer{};
     socklen_t size = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
         return {};
-    if (peer.ss_family == AF_INET) {
-        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&peer);
-        return QByteArray(reinterpret_cast<const char *>(&v4->sin_addr), 4);
-    }
-    if (peer.ss_family == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&peer);
-        const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
-        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
-            return QByteArray(bytes + 12, 4);
-        return QByteArray(bytes, 16);
-    }
-    return {};
+    return WebWorker::addressKey(reinterpret_cast<const sockaddr *>(&peer));
 }
 
 // A phone that left the hall without closing is noticed by the system
@@ -57,6 +44,23 @@ constexpr int kAcceptsPerWake = 256;
 
 } // namespace
 
+QByteArray WebWorker::addressKey(const sockaddr *peer)
+{
+    if (peer->sa_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
+        return QByteArray(reinterpret_cast<const char *>(&v4->sin_addr), 4);
+    }
+    if (peer->sa_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(peer);
+        const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            return QByteArray(bytes + 12, 4);
+        // A device picks any number of addresses in its network's /64 at will.
+        return QByteArray(bytes, 8);
+    }
+    return {};
+}
+
 WebWorker::WebWorker(int listener, const WebLimits &limits, std::shared_ptr<const std::vector<std::string>> cards,
                      const QByteArray &state)
     : m_limits(limits), m_site(std::move(cards)), m_listener(listener)
@@ -73,7 +77,8 @@ WebWorker::~WebWorker() { close(); }
 void WebWorker::run()
 {
     pthread_setname_np(pthread_self(), "web");
-    const int shortest = std::min({m_limits.headTimeoutMs, m_limits.idleTimeoutMs, m_limits.lingerMs});
+    const int shortest = std::min({m_limits.headTimeoutMs, m_limits.idleTimeoutMs, m_limits.lingerMs,
+                                   m_limits.pingIntervalMs, m_limits.pongTimeoutMs});
     m_loop.run(std::clamp(shortest / 4, 25, 1000), [this] { sweep(); });
 }
 
@@ -164,7 +169,12 @@ void WebWorker::accept(int fd)
 {
     const QByteArray address = peerAddress(fd);
     int &fromAddress = m_perAddress[address];
-    if (int(m_connections.size()) >= m_limits.maxConnections || fromAddress >= m_limits.maxPerAddress) {
+    const int open = int(m_connections.size());
+    // Near the limit only addresses holding few connections get in: a
+    // handful of addresses holding many cannot keep a new phone out.
+    const bool crowded = open >= m_limits.maxConnections - m_limits.newAddressRoom;
+    if (open >= m_limits.maxConnections || fromAddress >= m_limits.maxPerAddress ||
+        (crowded && fromAddress >= m_limits.fewPerAddress)) {
         if (fromAddress == 0)
             m_perAddress.remove(address);
         ::close(fd);

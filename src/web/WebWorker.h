@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct sockaddr;
+
 namespace bolaris {
 
 class WebConnection;
@@ -27,6 +29,10 @@ public:
     ~WebWorker();
 
     bool valid() const { return m_loop.valid(); }
+    // What the limits per address count a client by: its IPv4 address (also
+    // when it came as IPv6), or the /64 network of its IPv6 address.
+    static QByteArray addressKey(const sockaddr *peer);
+
     // The serving thread's body: returns once stop() was posted and done.
     void run();
 

@@ -7,11 +7,61 @@ namespace bolaris {
 namespace {
 
 constexpr int kProtocolError = 1002;
+constexpr int kInvalidData = 1007;
 constexpr int kTooBig = 1009;
 
 bool isControl(int opcode) { return opcode >= 8; }
 
+// A code a closing frame may carry: those the protocol defines for an
+// endpoint to send, and the ranges left to libraries and applications.
+bool isSendableCloseCode(int code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 } // namespace
+
+bool WsFrameReader::Utf8::take(unsigned char byte)
+{
+    if (m_need > 0) {
+        if (byte < m_low || byte > m_high)
+            return false;
+        --m_need;
+        m_low = 0x80;
+        m_high = 0xbf;
+        return true;
+    }
+    if (byte < 0x80)
+        return true;
+    // The lead byte; overlong forms, surrogates and code points past U+10FFFF
+    // are ruled out by the range of the byte after it.
+    if (byte >= 0xc2 && byte <= 0xdf)
+        m_need = 1;
+    else if (byte >= 0xe0 && byte <= 0xef)
+        m_need = 2;
+    else if (byte >= 0xf0 && byte <= 0xf4)
+        m_need = 3;
+    else
+        return false;
+    if (byte == 0xe0)
+        m_low = 0xa0;
+    else if (byte == 0xed)
+        m_high = 0x9f;
+    else if (byte == 0xf0)
+        m_low = 0x90;
+    else if (byte == 0xf4)
+        m_high = 0x8f;
+    return true;
+}
+
+bool WsFrameReader::Utf8::isValid(QByteArrayView text)
+{
+    Utf8 check;
+    for (char c : text)
+        if (!check.take(static_cast<unsigned char>(c)))
+            return false;
+    return check.complete();
+}
 
 QByteArray WsFrameReader::frame(Opcode opcode, QByteArrayView payload)
 {
@@ -102,6 +152,10 @@ qsizetype WsFrameReader::read(QByteArrayView data, WsInput &input)
                     m_done = true;
                     break;
                 }
+                if (m_opcode != Continuation) {
+                    m_text = m_opcode == Text;
+                    m_utf8 = Utf8();
+                }
                 m_inMessage = !m_fin;
             }
             m_remaining = length;
@@ -114,6 +168,13 @@ qsizetype WsFrameReader::read(QByteArrayView data, WsInput &input)
         if (isControl(m_opcode)) {
             for (qsizetype i = 0; i < part; ++i)
                 m_control += char(static_cast<unsigned char>(data[taken + i]) ^ m_mask[(m_maskOffset++) % 4]);
+        } else if (m_text) {
+            for (qsizetype i = 0; i < part; ++i)
+                if (!m_utf8.take(static_cast<unsigned char>(data[taken + i]) ^ m_mask[(m_maskOffset++) % 4])) {
+                    input.failure = kInvalidData;
+                    m_done = true;
+                    return taken + i + 1;
+                }
         }
         taken += part;
         m_remaining -= quint64(part);
@@ -126,12 +187,25 @@ qsizetype WsFrameReader::read(QByteArrayView data, WsInput &input)
 void WsFrameReader::endFrame(WsInput &input)
 {
     m_inPayload = false;
+    if (!isControl(m_opcode) && m_fin && m_text && !m_utf8.complete()) {
+        input.failure = kInvalidData; // the text ends half-way through a character
+        m_done = true;
+        return;
+    }
     if (m_opcode == Ping) {
         input.ping = true;
         input.pingPayload = m_control;
+    } else if (m_opcode == Pong) {
+        input.pong = true;
+        input.pongPayload = m_control;
     } else if (m_opcode == Close) {
-        if (m_control.size() == 1) {
+        const int code = m_control.size() >= 2 ? (static_cast<unsigned char>(m_control[0]) << 8) |
+                                                      static_cast<unsigned char>(m_control[1])
+                                                : 0;
+        if (m_control.size() == 1 || (m_control.size() >= 2 && !isSendableCloseCode(code))) {
             input.failure = kProtocolError;
+        } else if (!Utf8::isValid(QByteArrayView(m_control).sliced(std::min<qsizetype>(2, m_control.size())))) {
+            input.failure = kInvalidData; // the reason is text
         } else {
             input.close = true;
             input.closePayload = m_control.left(2); // the code; the reason is not echoed

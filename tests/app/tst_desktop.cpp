@@ -257,8 +257,8 @@ class TestDesktop : public QObject {
 
     // On one small screen (1024 x 768) the players' display stands in front
     // of the main window, also after a click on it, beside the operator's
-    // controls and, in a manual draw, clear of the board; the keyboard stays
-    // with the operator.
+    // controls, never over the order and counters and, in a manual draw,
+    // clear of the board; the keyboard stays with the operator.
     void playersDisplayOnOneSmallScreen() {
         Desktop small;
         small.setArtifacts(QStringLiteral(BOLARIS_ARTIFACTS "/desktop"));
@@ -288,6 +288,8 @@ class TestDesktop : public QObject {
         // The column of buttons, check boxes and report, and the board, on the screen.
         const QRect column = QRect(8 + 673, 5 + 6, 122, 518).translated(client.topLeft() + QPoint(0, menu));
         const QRect board = QRect(8 + 5, 5 + 3, 670, 396).translated(client.topLeft() + QPoint(0, menu));
+        // The order of the draw, the counters and the last ball, under the board.
+        const QRect readouts = QRect(8 + 7, 5 + 403, 661, 128).translated(client.topLeft() + QPoint(0, menu));
         small.click(main, 368, menu / 2);                  // "Sorteio"
         small.click(main, 8 + 681 + 6, menu + 5 + 208 + 8); // "Telão"
         const qulonglong display = small.window(QStringLiteral("Telão$"));
@@ -299,6 +301,7 @@ class TestDesktop : public QObject {
         // Placed again once the window manager has framed it: a loaded machine takes a while.
         QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(column), 30000);
         QVERIFY(small.outer(display).width() > 600); // left of the controls, the largest room
+        QVERIFY(!small.outer(display).intersects(readouts));
         QCOMPARE(small.active(), main);
         QTest::qWait(1000);
         small.screenshot(QStringLiteral("display-one-screen-1-idle"));
@@ -311,6 +314,7 @@ class TestDesktop : public QObject {
         small.click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual": the board is clicked now
         QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(board), 30000);
         QVERIFY(!small.outer(display).intersects(column));
+        QVERIFY(!small.outer(display).intersects(readouts));
         QTest::qWait(300);
         small.screenshot(QStringLiteral("display-one-screen-2-manual"));
         small.close(main);
@@ -441,6 +445,46 @@ class TestDesktop : public QObject {
         sold.setReadOnly(true);
         sold.open();
         QCOMPARE(sold.recordCount(), 255);
+    }
+
+    // On 1280 x 1024 in a manual draw the players' display stands beside the
+    // main window and the winners window of a line opens below it, over
+    // neither the display nor anything the operator reads.
+    void winnersWindowBesideThePlayersDisplay() {
+        QTemporaryDir work;
+        auto program = startProgram(work.path());
+        const qulonglong main = framedMainWindow();
+        QVERIFY(main);
+        const int menu = m_desktop->client(main).height() - 551;
+        validate(main, menu, QStringLiteral("A"), QStringLiteral("1"));
+        QTest::qWait(1500);
+        m_desktop->click(main, 302, menu + 419);              // "Sai"
+        m_desktop->click(main, 368, menu / 2);                // "Sorteio"
+        m_desktop->click(main, 8 + 416 + 6, menu + 5 + 498);  // "linha"
+        m_desktop->click(main, 8 + 681 + 6, menu + 5 + 216);  // "Telão"
+        const qulonglong display = m_desktop->window(QStringLiteral("Telão$"));
+        QVERIFY(display);
+        m_desktop->click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual"
+        const QRect client = m_desktop->client(main);
+        const QPoint panel = client.topLeft() + QPoint(8, menu + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop->outer(display).left() >= m_desktop->outer(main).right(), 5000);
+        constexpr int lefts[10] = {6, 73, 139, 205, 271, 337, 403, 469, 535, 601};
+        constexpr int tops[9] = {6, 49, 92, 135, 178, 221, 264, 307, 351};
+        for (int ball : {24, 40, 51, 70, 87}) // row 1 of ticket 1 of card A-1: a line
+            m_desktop->click(main, 8 + 5 + lefts[(ball - 1) % 10] + 32, menu + 5 + 3 + tops[(ball - 1) / 10] + 20);
+        qulonglong venc = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((venc = m_desktop->window(QStringLiteral("^Cartões vencedores$"), 100)) != 0 &&
+                                     !m_desktop->frame(venc).isNull(),
+                                 10000);
+        QTest::qWait(700); // placed again once framed
+        const QRect winners = m_desktop->outer(venc);
+        m_desktop->screenshot(QStringLiteral("winners-beside-display"));
+        QVERIFY(!winners.intersects(m_desktop->outer(display)));
+        QVERIFY(!winners.intersects(m_desktop->outer(main)));
+        const QRect readouts = QRect(7, 403, 661, 128).translated(panel);
+        QVERIFY(!m_desktop->outer(display).intersects(readouts));
+        m_desktop->close(main);
+        QVERIFY(program->waitForFinished(15000));
     }
 
     // The winners window has its outer height and its title bar on the

@@ -632,8 +632,9 @@ private Q_SLOTS:
                  QStringLiteral("Sorteio 2: nenhum prêmio até agora"));
     }
 
-    // Below the main window when there is room, else beside it, else at
-    // the screen's bottom left of the controls; never over them.
+    // Below the main window when there is room, else beside it (narrow if
+    // need be), else at the screen's bottom left of the controls; never over
+    // the controls, nor over the order and counters under the board.
     void prizesWindowPlace_data()
     {
         QTest::addColumn<QRect>("available");
@@ -642,17 +643,18 @@ private Q_SLOTS:
         QTest::newRow("1280 x 1024") << QRect(0, 0, 1280, 1024) << QRect(0, 592, 812, 420);
         QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 800) << QRect(0, 592, 812, 208);
         QTest::newRow("1366 x 700") << QRect(0, 0, 1366, 700) << QRect(814, 280, 552, 420);
-        QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600) << QRect(0, 450, 678, 150);
+        QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600) << QRect(814, 180, 210, 420);
     }
     void prizesWindowPlace()
     {
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
-        const QRect keepClear(680, 20, 130, 520);
+        const QList<QRect> keepClear{QRect(680, 20, 130, 520), QRect(12, 448, 663, 131)};
         const QRect place = DrawPrizesWindow::placeFor(QRect(0, 0, 812, 590), available, keepClear);
         QCOMPARE(place, expected);
         QVERIFY(available.contains(place));
-        QVERIFY(!place.intersects(keepClear));
+        for (const QRect &kept : keepClear)
+            QVERIFY(!place.intersects(kept));
     }
 
     void cardsMissingFromTheStoreAreToldOncePerDraw()
@@ -840,6 +842,28 @@ private Q_SLOTS:
         f.startElectronic();
         QVERIFY(f.prompter.shown.isEmpty());
         QCOMPARE(f.panel->state().mode(), DrawMode::Electronic);
+    }
+
+    // The cards sold for the next draw belong to the count: hidden with it.
+    void nextDrawHidesWithTheCount()
+    {
+        DrawFixture f(sellCardTwo);
+        f.enter();
+        f.startManual();
+        const auto sellDuringTheDraw = [&f](const char *card) {
+            f.prompter.answers = {true};
+            f.window->registry().SaiEnter(QStringLiteral("A"), QString::fromLatin1(card), f.prompter);
+        };
+        sellDuringTheDraw("5");
+        QVERIFY(f.shown(QStringLiteral("LabelProximo")));
+        f.click(QStringLiteral("LabelConcor")); // black
+        f.click(QStringLiteral("LabelConcor")); // hidden
+        QVERIFY(!f.shown(QStringLiteral("LabelProximo")));
+        sellDuringTheDraw("6");
+        QVERIFY(!f.shown(QStringLiteral("LabelProximo")));
+        f.click(QStringLiteral("LabelCC"));
+        QVERIFY(f.shown(QStringLiteral("LabelProximo")));
+        QCOMPARE(f.text(QStringLiteral("LabelProximo")), QStringLiteral("+2 para o próximo"));
     }
 
     void competingCountHides()

@@ -3,8 +3,12 @@
 #include "draw/PlayersDisplay.h"
 #include "report/Fonts.h"
 #include "validation/ValidationRegistry.h"
+#include "web/QrCode.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QProcess>
 
 using namespace bolaris;
 using namespace bolaris::test;
@@ -60,16 +64,27 @@ private Q_SLOTS:
         QTest::mouseClick(display, Qt::LeftButton);
         QCOMPARE(f.panel->state().DrawnCount(), 4);
 
+        // The end keeps the board in sight, said to be over, with nothing in
+        // play, until the next draw starts.
         f.prompter.answers = {true};
         f.click(QStringLiteral("ButtonFim"));
+        QVERIFY(display->board().ended);
+        QCOMPARE(display->board().count, 4);
+        QVERIFY(display->board().drawn[51]);
+        QCOMPARE(display->board().last, 72);
+        QVERIFY(display->board().prizesInPlay().isEmpty());
+        f.click(QStringLiteral("CheckCantos")); // a switch for the next draw changes nothing shown
+        QVERIFY(display->board().prizesInPlay().isEmpty());
+        f.startElectronic();
+        QVERIFY(!display->board().ended);
         QCOMPARE(display->board().count, 0);
         QCOMPARE(display->board().last, 0);
-        f.startElectronic();
         f.drawBall(9);
         QCOMPARE(display->board().last, 9);
         f.prompter.answers = {true};
-        f.click(QStringLiteral("ButtonSair")); // leaving ends the draw: the display shows it
-        QCOMPARE(display->board().count, 0);
+        f.click(QStringLiteral("ButtonSair")); // leaving ends the draw: the display keeps it
+        QVERIFY(display->board().ended);
+        QCOMPARE(display->board().count, 1);
         QVERIFY(display->isVisible());
     }
 
@@ -220,7 +235,8 @@ private Q_SLOTS:
         for (int x = around.left(); x <= around.right(); ++x)
             QCOMPARE(image.pixel(x, around.top()), background);
         // The address: dark letters on the light card, as tall as asked.
-        const QRect box = onScreen(PlayersDisplay::addressArea());
+        const QRect box =
+            onScreen(PlayersDisplay::addressArea(PlayersDisplay::qrPixels(window, qrCode(address).width()) > 0));
         int top = box.bottom(), bottom = box.top(), lightest = 0, darkest = 255;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
@@ -235,6 +251,50 @@ private Q_SLOTS:
         QVERIFY(lightest > 245 && darkest < 60);
         QVERIFY2(bottom - top + 1 >= 0.03 * window.height(),
                  qPrintable(QStringLiteral("%1 of %2").arg(bottom - top + 1).arg(window.height())));
+    }
+
+    // A QR code is shown only where phones can read it: whole pixels, three
+    // or more per module. Where the window is too small it is left out.
+    void qrCodeOnlyWhereItDecodes_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("1080p") << QSize(1920, 1080) << true;
+        QTest::newRow("5:4 screen") << QSize(1280, 1024) << true;
+        QTest::newRow("4:3 projector") << QSize(1024, 768) << false;
+        QTest::newRow("over the board of one screen") << QSize(678, 381) << false;
+        QTest::newRow("beside the window in a manual draw") << QSize(464, 261) << false;
+    }
+    void qrCodeOnlyWhereItDecodes()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, shown);
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbarimg.isEmpty())
+            QSKIP("needs zbarimg (zbar-tools, which scripts/deps.sh installs)");
+        const QString address = QStringLiteral("http://192.168.100.200:8090/");
+        PlayersDisplay display;
+        display.resize(window);
+        display.setAddress(address);
+        const QImage image = display.grab().toImage();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("telao.png"));
+        QVERIFY(image.save(file));
+        QProcess zbar;
+        zbar.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"), file});
+        QVERIFY(zbar.waitForFinished(30000));
+        const QString read = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        QCOMPARE(read, shown ? address : QString());
+        // Not shown: nothing dark where its top would stand (the address is below).
+        const QRectF design = PlayersDisplay::designRect(window);
+        const double scale = design.width() / PlayersDisplay::kDesign.width();
+        const QRectF qr = PlayersDisplay::qrArea().adjusted(0, 0, 0, -PlayersDisplay::qrArea().height() * 3 / 4);
+        const QRect place = QRectF(design.topLeft() + qr.topLeft() * scale, qr.size() * scale).toAlignedRect();
+        int dark = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QCOMPARE(dark > 0, shown);
     }
 
     void closingAndUnticking()

@@ -151,39 +151,54 @@ private Q_SLOTS:
         QCOMPARE(w.cell("A11"), QStringLiteral("8 "));
     }
 
-    // Beside the main window when it fits; otherwise never over the controls
-    // kept clear, and over as little of the main window as can be.
+    // Beside the main window when that covers nothing kept clear; otherwise
+    // never over what the operator reads (the controls, the order and
+    // counters, the prizes window) where any place avoids it, then over as
+    // little as can be of the board of a manual draw, of the players'
+    // display, and of the main window.
     void placement_data()
     {
         QTest::addColumn<QRect>("mainFrame");
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<int>("height");
+        QTest::addColumn<QList<QList<QRect>>>("keepClear");
         QTest::addColumn<QPoint>("place");
-        const QRect column(678, 29, 128, 534); // the Draw panel's right-hand controls
+        const QRect column(678, 29, 128, 534), readouts(12, 448, 663, 131), board(13, 49, 670, 396);
         const QRect main(0, 0, 812, 590);
-        QTest::newRow("room on the right") << main << QRect(0, 0, 1280, 1024) << 139 << QPoint(814, 0);
+        const auto prizes = [](int height) { return QRect(0, 592, 812, height); };
+        const auto read = [&](int prizesHeight) { return QList<QRect>{column, readouts, prizes(prizesHeight)}; };
+        QTest::newRow("room on the right") << main << QRect(0, 0, 1280, 1024) << 139
+                                           << QList<QList<QRect>>{read(420)} << QPoint(814, 0);
         QTest::newRow("moved main window") << QRect(100, 40, 812, 590) << QRect(0, 0, 1920, 1080) << 624
-                                           << QPoint(914, 40);
+                                           << QList<QList<QRect>>{{column.translated(100, 40)}} << QPoint(914, 40);
         QTest::newRow("title bar above the screen") << QRect(0, -20, 812, 590) << QRect(0, 0, 1280, 1024) << 139
+                                                    << QList<QList<QRect>>{{column.translated(0, -20)}}
                                                     << QPoint(814, 0);
-        QTest::newRow("narrow screen, one slot: below") << main << QRect(0, 0, 1024, 768) << 139
-                                                        << QPoint(1024 - 310, 592);
-        QTest::newRow("narrow screen, six slots: over the board's left")
-            << main << QRect(0, 0, 1024, 768) << 624 << QPoint(0, 768 - 624);
+        QTest::newRow("1280 x 1024, manual draw: below the players' display")
+            << main << QRect(0, 0, 1280, 1024) << 624
+            << QList<QList<QRect>>{read(420), {board}, {QRect(814, 0, 466, 282)}} << QPoint(814, 284);
+        QTest::newRow("1024 x 768, one slot: over the board, not the prizes")
+            << main << QRect(0, 0, 1024, 768) << 139 << QList<QList<QRect>>{read(176), {}, {QRect(0, 0, 680, 402)}}
+            << QPoint(366, 307);
+        QTest::newRow("1024 x 768, manual draw, four slots: over the board")
+            << main << QRect(0, 0, 1024, 768) << 429 << QList<QList<QRect>>{read(176), {board}, {QRect(814, 0, 210, 139)}}
+            << QPoint(0, 0);
         QTest::newRow("second screen, narrow") << QRect(1920, 0, 812, 590) << QRect(1920, 0, 1024, 768) << 332
-                                               << QPoint(1920, 768 - 332);
+                                               << QList<QList<QRect>>{{column.translated(1920, 0)}}
+                                               << QPoint(2286, 768 - 332);
     }
     void placement()
     {
         QFETCH(QRect, mainFrame);
         QFETCH(QRect, screen);
         QFETCH(int, height);
+        QFETCH(QList<QList<QRect>>, keepClear);
         QFETCH(QPoint, place);
-        const QRect keepClear = QRect(678, 29, 128, 534).translated(mainFrame.topLeft());
         const QRect frame(TFormVenc::placeBeside(mainFrame, QSize(310, height), screen, keepClear), QSize(310, height));
         QCOMPARE(frame.topLeft(), place);
         QVERIFY(screen.contains(frame));
-        QVERIFY(!frame.intersects(keepClear));
+        for (const QRect &read : keepClear.first())
+            QVERIFY(!frame.intersects(read));
     }
 };
 

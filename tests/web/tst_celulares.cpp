@@ -142,6 +142,41 @@ private Q_SLOTS:
         QTRY_VERIFY(state(port).value("vencedores").toArray().isEmpty());
     }
 
+    // When a draw ends the phones keep its board and prizes, said to be
+    // over, also those switched on after the end, until the next draw starts.
+    void anEndedDrawStaysUntilTheNext()
+    {
+        DrawFixture f(sellCardTwo);
+        f.enter();
+        f.click(QStringLiteral("CheckLinha"));
+        f.click(QStringLiteral("CheckCelulares"));
+        quint16 port = portOf(f.get<QCheckBox>(QStringLiteral("CheckCelulares")));
+        f.startManual();
+        for (int ball : {1, 21, 32, 51, 72}) // 72 completes row 1 of ticket 7
+            f.clickBall(ball);
+        f.prompter.answers = {true};
+        f.click(QStringLiteral("ButtonFim"));
+        for (int round = 0; round < 2; ++round) {
+            QJsonObject s;
+            QTRY_VERIFY((s = state(port)).value("encerrado").toBool());
+            QCOMPARE(balls(s), (QList<int>{1, 21, 32, 51, 72}));
+            QCOMPARE(s.value("ultima").toInt(), 72);
+            QCOMPARE(s.value("sorteadas").toInt(), 5);
+            QCOMPARE(s.value("vencedores").toArray().size(), 1);
+            QVERIFY(!s.value("emAndamento").toBool());
+            QVERIFY(s.value("premios").toArray().isEmpty());
+            // Off and on again after the end.
+            f.click(QStringLiteral("CheckCelulares"));
+            f.click(QStringLiteral("CheckCelulares"));
+            port = portOf(f.get<QCheckBox>(QStringLiteral("CheckCelulares")));
+        }
+        f.startElectronic();
+        QJsonObject s;
+        QTRY_VERIFY(!(s = state(port)).value("encerrado").toBool());
+        QVERIFY(balls(s).isEmpty() && s.value("vencedores").toArray().isEmpty());
+        QVERIFY(s.value("emAndamento").toBool());
+    }
+
     // Phones switched on mid-draw get the draw so far: its order and the
     // prizes already won, with their balls; a take-back is followed.
     void switchedOnMidDraw()

@@ -5,6 +5,7 @@
 #include "web/WebExchange.h"
 #include "web/WebServer.h"
 #include "web/WebSite.h"
+#include "web/WebWorker.h"
 #include "web/HostileClient.h"
 
 #include <QJsonArray>
@@ -102,12 +103,24 @@ private Q_SLOTS:
         QVERIFY(live.winners().isEmpty());
         QVERIFY(parse(live.json()).value("ultimaRetirada").toBool());
 
-        // The end of the draw empties it; the next draw has the next number.
-        live.update(boardOf({}, 0), DrawMode::Idle, {}, {});
-        QVERIFY(parse(live.json()).value("ultima").isNull());
-        QVERIFY(live.balls().isEmpty());
+        // The end of the draw keeps it, said to be over, with nothing in play;
+        // the next draw empties it and has the next number.
+        live.update(boardOf({44, 7, 3, 12}, 12), DrawMode::Manual, {{12, 'A', 67}}, {QStringLiteral("LINHA")});
+        DisplayBoard ended = boardOf({44, 7, 3, 12}, 12);
+        ended.ended = true;
+        live.update(ended, DrawMode::Idle, {}, {});
+        QJsonObject over = parse(live.json());
+        QCOMPARE(ints(over.value("pedras")), (QList<int>{44, 7, 3, 12}));
+        QCOMPARE(over.value("ultima").toInt(), 12);
+        QCOMPARE(over.value("vencedores").toArray().size(), 1);
+        QVERIFY(over.value("encerrado").toBool() && !over.value("emAndamento").toBool());
+        QVERIFY(over.value("premios").toArray().isEmpty());
+        QCOMPARE(over.value("sorteio").toInt(), 1);
         live.update(boardOf({}, 0), DrawMode::Electronic, {}, {});
         QCOMPARE(live.draw(), 2);
+        QVERIFY(live.balls().isEmpty() && live.winners().isEmpty());
+        QVERIFY(!parse(live.json()).value("encerrado").toBool());
+        QVERIFY(parse(live.json()).value("ultima").isNull());
     }
 
     // --- the site, without a network -------------------------------------
@@ -181,6 +194,12 @@ private Q_SLOTS:
         for (const char *bad : {"serie=A&numero=0", "serie=A&numero=2001", "serie=A&numero=12x", "numero=1",
                                 "serie=AB&numero=1", "serie=%00&numero=1"})
             QCOMPARE(site.reply("GET", QUrl(QStringLiteral("/cartela.json?") + bad)).status, 404);
+
+        // A series is an ASCII letter: a dotless "ı" is not series I, though Unicode's upper case makes it one.
+        cards.store(CardIndex('I', 1), std::string(cards.card('A', 1)));
+        const WebSite withI(WebSite::snapshot(cards));
+        QCOMPARE(withI.reply("GET", QUrl("/cartela.json?serie=i&numero=1")).status, 200);
+        QCOMPARE(withI.reply("GET", QUrl("/cartela.json?serie=%C4%B1&numero=1")).status, 404);
     }
 
     void qrCodeHasFinderPatterns()
@@ -204,20 +223,36 @@ private Q_SLOTS:
         QTest::addColumn<QByteArrayList>("statuses");
         QTest::addColumn<bool>("ends");
         const QByteArray get = "GET /estado HTTP/1.1\r\nHost: x\r\n\r\n";
-        QTest::newRow("pipelined") << get + "HEAD / HTTP/1.1\r\n\r\n" + get << QByteArrayList{"200", "200", "200"}
-                                   << false;
+        QTest::newRow("pipelined") << get + "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n" + get
+                                   << QByteArrayList{"200", "200", "200"} << false;
         QTest::newRow("blank lines first") << "\r\n\n" + get << QByteArrayList{"200"} << false;
         QTest::newRow("HTTP/1.0 ends") << QByteArray("GET / HTTP/1.0\r\n\r\n") + get << QByteArrayList{"200"} << true;
-        QTest::newRow("close asked") << QByteArray("GET / HTTP/1.1\r\nConnection: close\r\n\r\n") + get
+        QTest::newRow("close asked") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") + get
                                      << QByteArrayList{"200"} << true;
-        QTest::newRow("post") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n") + get
+        QTest::newRow("post") << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n") + get
                               << QByteArrayList{"405", "200"} << false;
-        QTest::newRow("post with a body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n") + get
+        QTest::newRow("post with a body") << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\n") + get
                                           << QByteArrayList{"405"} << true;
-        QTest::newRow("get with a body") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 4\r\n\r\n") + get
+        QTest::newRow("get with a body") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\n") + get
                                          << QByteArrayList{"400"} << true;
-        QTest::newRow("chunked") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+        QTest::newRow("chunked") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
                                  << QByteArrayList{"400"} << true;
+        QTest::newRow("no host") << QByteArray("GET /estado HTTP/1.1\r\n\r\n") + get << QByteArrayList{"400"} << true;
+        QTest::newRow("two hosts") << QByteArray("GET /estado HTTP/1.1\r\nHost: x\r\nhost: y\r\n\r\n") + get
+                                   << QByteArrayList{"400"} << true;
+        // The absolute form is answered for its path; its host is not ours to judge.
+        QTest::newRow("absolute target") << "GET http://x/estado HTTP/1.1\r\nHost: x\r\n\r\n" + get
+                                         << QByteArrayList{"200", "200"} << false;
+        QTest::newRow("absolute target elsewhere") << QByteArray("GET HTTP://x:8090/../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n")
+                                                   << QByteArrayList{"404"} << false;
+        QTest::newRow("absolute target, no path") << QByteArray("HEAD http://x HTTP/1.1\r\nHost: x\r\n\r\n")
+                                                  << QByteArrayList{"200"} << false;
+        QTest::newRow("absolute feed") << QByteArray(kUpgrade).replace("GET /ao-vivo", "GET http://x/ao-vivo")
+                                       << QByteArrayList{"101"} << false;
+        QTest::newRow("other scheme") << QByteArray("GET ftp://x/ HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArrayList{"400"}
+                                      << true;
+        QTest::newRow("absolute target without host") << QByteArray("GET http:///estado HTTP/1.1\r\nHost: x\r\n\r\n")
+                                                      << QByteArrayList{"400"} << true;
         QTest::newRow("two lengths") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 2\r\n\r\n")
                                      << QByteArrayList{"400"} << true;
         QTest::newRow("signed length") << QByteArray("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n")
@@ -229,8 +264,6 @@ private Q_SLOTS:
         QTest::newRow("blank in target") << QByteArray("GET / x HTTP/1.1\r\n\r\n") << QByteArrayList{"400"} << true;
         QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << QByteArrayList{"400"} << true;
         QTest::newRow("HTTP/2") << QByteArray("GET / HTTP/2.0\r\n\r\n") << QByteArrayList{"400"} << true;
-        QTest::newRow("absolute target") << QByteArray("GET http://x/ HTTP/1.1\r\n\r\n") << QByteArrayList{"400"}
-                                         << true;
         QTest::newRow("long line") << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n" << QByteArrayList{"414"}
                                    << true;
         QTest::newRow("long field") << "GET / HTTP/1.1\r\nX: " + QByteArray(9000, 'a') + "\r\n\r\n"
@@ -285,6 +318,7 @@ private Q_SLOTS:
             return QByteArray(1, char(0x80 | opcode)) + char(payload.size()) + payload;
         };
         const QByteArray protocolError = server(8, QByteArray::fromHex("03ea")), tooBig = server(8, QByteArray::fromHex("03f1"));
+        const QByteArray invalidData = server(8, QByteArray::fromHex("03ef"));
         QTest::newRow("ping") << clientFrame(9, "abc") << server(10, "abc") << false;
         QTest::newRow("pings answered once") << clientFrame(9, "a") + clientFrame(9, "b") << server(10, "b") << false;
         QTest::newRow("message dropped") << clientFrame(1, "oi") << QByteArray() << false;
@@ -295,6 +329,25 @@ private Q_SLOTS:
         QTest::newRow("fragmented ping") << clientFrame(9, "x", false) << protocolError << true;
         QTest::newRow("lone continuation") << clientFrame(0, "x") << protocolError << true;
         QTest::newRow("message too long") << clientFrame(1, QByteArray(2000, 'm')) << tooBig << true;
+        // Text is UTF-8 however it is cut into frames; a close carries a code an endpoint may send.
+        QTest::newRow("text in pieces") << clientFrame(1, "p\xc3", false) + clientFrame(0, "\xa9 \xf0\x9f\x8e", false) +
+                                               clientFrame(0, "\xb1")
+                                        << QByteArray() << false;
+        QTest::newRow("binary is not text") << clientFrame(2, "\xff\xfe") << QByteArray() << false;
+        QTest::newRow("invalid text") << clientFrame(1, "ok\xc3\x28") << invalidData << true;
+        QTest::newRow("surrogate") << clientFrame(1, "\xed\xa0\x80") << invalidData << true;
+        QTest::newRow("overlong") << clientFrame(1, "\xc0\xaf") << invalidData << true;
+        QTest::newRow("past U+10FFFF") << clientFrame(1, "\xf4\x90\x80\x80") << invalidData << true;
+        QTest::newRow("invalid in a continuation") << clientFrame(1, "ok", false) + clientFrame(0, "\xff") << invalidData
+                                                   << true;
+        QTest::newRow("text ends mid-character") << clientFrame(1, "\xc3", false) + clientFrame(0, "") << invalidData
+                                                 << true;
+        QTest::newRow("close without code") << clientFrame(8, "") << server(8, "") << true;
+        QTest::newRow("close code for applications") << clientFrame(8, "\x0f\x9f") << server(8, "\x0f\x9f") << true;
+        for (const int code : {0, 999, 1004, 1005, 1006, 1015, 1016, 2999, 5000})
+            QTest::addRow("close code %d", code)
+                << clientFrame(8, QByteArray(1, char(code >> 8)) + char(code & 0xff)) << protocolError << true;
+        QTest::newRow("close reason not UTF-8") << clientFrame(8, "\x03\xe8\xc3") << invalidData << true;
         QTest::newRow("fragments too long") << clientFrame(2, QByteArray(600, 'm'), false) + clientFrame(0, QByteArray(600, 'm'))
                                             << tooBig << true;
     }
@@ -436,6 +489,7 @@ private Q_SLOTS:
         WebServer server(cards);
         WebLimits limits;
         limits.headTimeoutMs = 300;
+        limits.idleTimeoutMs = 600;
         server.setLimits(limits);
         QCOMPARE(server.start(), QString());
         bool closed = false;
@@ -667,6 +721,160 @@ private Q_SLOTS:
         QCOMPARE(other.send(get), get.size());
         QByteArray answer;
         QTRY_VERIFY((other.read(answer), answer.startsWith("HTTP/1.1 200")));
+    }
+
+    // A connection that has sent nothing is idle (a browser opens one ahead
+    // of its request): it has the idle time, not the time of a head.
+    void silentConnectionHasTheIdleTime()
+    {
+        CartelaTable cards;
+        WebServer server(cards);
+        WebLimits limits;
+        limits.headTimeoutMs = 200;
+        limits.idleTimeoutMs = 1500;
+        server.setLimits(limits);
+        QCOMPARE(server.start(), QString());
+        QElapsedTimer connected;
+        connected.start();
+        RawClient silent(server.port());
+        QVERIFY(silent.connected());
+        QByteArray nothing;
+        QVERIFY(silent.endsWithin(10000, nothing));
+        QVERIFY2(connected.elapsed() >= limits.idleTimeoutMs, qPrintable(QString::number(connected.elapsed())));
+        QVERIFY(nothing.isEmpty());
+    }
+
+    // A live client is pinged when silent and closed when the pong with the
+    // ping's own bytes does not come: one that reads nothing (or answers
+    // pings it never read) holds its place for nobody, while a phone that
+    // reads stays for as long as it likes.
+    void liveClientsThatDoNotReadAreClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sends");
+        QTest::newRow("reads nothing") << QByteArray();
+        QTest::newRow("guesses pongs") << clientFrame(10, QByteArray(8, '\0'));
+    }
+    void liveClientsThatDoNotReadAreClosed()
+    {
+        QFETCH(QByteArray, sends);
+        CartelaTable cards;
+        WebServer server(cards);
+        WebLimits limits;
+        limits.pingIntervalMs = 300;
+        limits.pongTimeoutMs = 2000;
+        server.setLimits(limits);
+        QCOMPARE(server.start(), QString());
+        RawClient deaf(server.port(), 1, "127.0.0.5");
+        RawClient phone(server.port());
+        for (RawClient *c : {&deaf, &phone})
+            QCOMPARE(c->send(kUpgrade), kUpgrade.size());
+        QTRY_COMPARE(server.liveClientCount(), 2);
+        QByteArray heard;
+        int pongs = 0;
+        // The phone answers each ping with its bytes, as a browser does.
+        bool upgraded = false;
+        const auto phoneAnswers = [&] {
+            if (!phone.read(heard))
+                return false;
+            if (!upgraded) { // the answer's head first, then frames
+                const qsizetype end = heard.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return true;
+                heard.remove(0, end + 4);
+                upgraded = true;
+            }
+            for (;;) {
+                if (heard.size() < 2)
+                    return true;
+                qsizetype length = uchar(heard[1]) & 0x7f, head = 2;
+                if (length == 126) {
+                    if (heard.size() < 4)
+                        return true;
+                    length = uchar(heard[2]) << 8 | uchar(heard[3]);
+                    head = 4;
+                }
+                if (heard.size() < head + length)
+                    return true;
+                if ((uchar(heard[0]) & 0x0f) == 9) {
+                    phone.send(clientFrame(10, heard.mid(head, length)));
+                    ++pongs;
+                }
+                heard.remove(0, head + length);
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((phoneAnswers() && (sends.isEmpty() || deaf.send(sends) >= 0),
+                                  server.liveClientCount() == 1),
+                                 15000);
+        QVERIFY2(pongs >= 2, qPrintable(QString::number(pongs)));
+        QVERIFY(phoneAnswers());
+        QByteArray unread;
+        QVERIFY(!deaf.read(unread));
+    }
+
+    // Addresses that hold many connections cannot take the last ones: a new
+    // phone still gets in, and those addresses get no more.
+    void roomForNewAddresses()
+    {
+        CartelaTable cards;
+        WebServer server(cards);
+        WebLimits limits;
+        limits.maxConnections = 40;
+        limits.newAddressRoom = 8;
+        limits.fewPerAddress = 2;
+        server.setLimits(limits);
+        QCOMPARE(server.start(), QString());
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int address = 1; address <= 3; ++address) {
+            const QByteArray from = "127.0.1." + QByteArray::number(address);
+            for (int i = 0; i < limits.maxPerAddress; ++i) {
+                const int before = server.connectionCount();
+                held.push_back(std::make_unique<RawClient>(server.port(), 0, from.constData()));
+                QByteArray nothing;
+                QTRY_VERIFY(server.connectionCount() > before || !held.back()->read(nothing));
+            }
+        }
+        QCOMPARE(server.connectionCount(), limits.maxConnections - limits.newAddressRoom + limits.fewPerAddress);
+        const QByteArray get = "GET /estado HTTP/1.1\r\nHost: x\r\n\r\n";
+        for (const char *from : {"127.0.2.1", "127.0.2.2"}) {
+            RawClient phone(server.port(), 0, from);
+            QCOMPARE(phone.send(get), get.size());
+            QByteArray answer;
+            QTRY_VERIFY((phone.read(answer), answer.startsWith("HTTP/1.1 200")));
+        }
+    }
+
+    // The limits per address count an IPv6 client by its /64 network, which
+    // a device may take any number of addresses from.
+    void addressKeys_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one /64") << "2001:db8:1:2::1" << "2001:db8:1:2:ffff:ffff:ffff:fffe" << true;
+        QTest::newRow("next /64") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
+        QTest::newRow("IPv4 as IPv6") << "::ffff:192.168.0.10" << "192.168.0.10" << true;
+        QTest::newRow("two IPv4") << "192.168.0.10" << "192.168.0.11" << false;
+    }
+    void addressKeys()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        const auto key = [](const QString &text) {
+            sockaddr_storage peer{};
+            if (text.contains(QLatin1Char(':'))) {
+                auto *v6 = reinterpret_cast<sockaddr_in6 *>(&peer);
+                v6->sin6_family = AF_INET6;
+                ::inet_pton(AF_INET6, text.toLatin1().constData(), &v6->sin6_addr);
+            } else {
+                auto *v4 = reinterpret_cast<sockaddr_in *>(&peer);
+                v4->sin_family = AF_INET;
+                ::inet_pton(AF_INET, text.toLatin1().constData(), &v4->sin_addr);
+            }
+            return WebWorker::addressKey(reinterpret_cast<const sockaddr *>(&peer));
+        };
+        QVERIFY(!key(first).isEmpty());
+        QCOMPARE(key(first) == key(second), same);
     }
 
     // Blank lines are no requests: they do not keep a connection open.
