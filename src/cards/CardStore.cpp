@@ -175,6 +175,7 @@ CardStore::FillResult CardStore::fill(const QString &dir, const std::vector<std:
         }
     } catch (const DatasetError &e) {
         result.error = e.message();
+        result.errorPortuguese = e.forOperator();
         result.errorRepeated = m_failed && m_failed == signature;
         m_failed = signature;
         return result;
