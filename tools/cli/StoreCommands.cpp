@@ -20,7 +20,7 @@ bool fillStore(CardStore &store, const Options &options, Streams io)
         return false;
     const CardStore::FillResult result = store.FillCardStore(*dir);
     if (!result.error.isEmpty()) {
-        io.err << "bolaris-cli: " << result.error << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(result.error, result.errorPortuguese) << Qt::endl;
         return false;
     }
     return true;
@@ -56,8 +56,11 @@ int verifyStore(const QStringList &args, Streams io)
         if (text.empty())
             continue;
         for (const std::string &problem : CheckCard(text)) {
-            io.out << "card " << SeriesOfIndex(i) << '-' << CardOfIndex(i) << ": "
-                   << QString::fromStdString(problem) << '\n';
+            io.out << Cli::tr("cartela %1-%2: %3")
+                          .arg(QLatin1Char(SeriesOfIndex(i)))
+                          .arg(CardOfIndex(i))
+                          .arg(QString::fromStdString(problem))
+                   << '\n';
             ok = false;
         }
     }
@@ -94,7 +97,7 @@ int generateSeries(const QStringList &args, Streams io)
         }
         table.close();
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     return 0;
@@ -132,7 +135,7 @@ int dumpDataset(const QStringList &args, Streams io)
             printHeader();
     } catch (const DatasetError &e) {
         io.out.flush();
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     io.out.flush();
