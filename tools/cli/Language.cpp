@@ -53,7 +53,10 @@ QString detailLine(const QString &detail)
 
 QString told(const DatasetError &e, const QString &after)
 {
-    return inLanguage(e.message(), e.forOperator(), e.detail()) + after + detailLine(e.detail());
+    QString text = inLanguage(e.message(), e.forOperator(), e.detail());
+    if (!after.isEmpty())
+        text += (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + after;
+    return text + detailLine(e.detail());
 }
 
 QString writeFailure(const WriteFailure &failure)

@@ -32,8 +32,8 @@ bool speaksEnglish();
 // show in either language: the catalogue has put it into English already.
 QString inLanguage(const QString &english, const QString &portuguese, const QString &detail = {});
 // A failure of the dataset facility or of the registry's server in the
-// tool's language, then after, then the server's own words on a line of
-// their own.
+// tool's language, then the sentence after, then the server's own words on
+// a line of their own.
 QString told(const DatasetError &e, const QString &after = {});
 // A file that was not written, named with its path, in the tool's language.
 QString writeFailure(const WriteFailure &failure);
