@@ -54,8 +54,8 @@ QString usage()
         "                                  ter nenhum)\n"
         "  URL é postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO; sem --registry, BOLARIS_REGISTRY ou a linha\n"
         "  registro=URL de PASTA/bolaris.conf o indicam; sem nenhum deles, o registro são os arquivos da pasta.\n"
-        "  As perguntas do painel são feitas no terminal: s ou sim responde Sim, n responde Não; sem\n"
-        "  resposta (uma linha vazia, ou o fim da entrada) vale o padrão, Não; --yes responde Sim.\n"
+        "  As perguntas do painel são feitas no terminal: s ou sim responde Sim, n responde Não; sem resposta\n"
+        "  (uma linha vazia, ou o fim da entrada) vale o padrão, Não; --yes responde Sim.\n"
         "  As mensagens são em português; LANG=en_US.UTF-8 (ou LC_ALL, LC_MESSAGES) as pede em inglês.\n");
 }
 

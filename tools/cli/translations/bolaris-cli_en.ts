@@ -72,103 +72,6 @@
         <translation>card %1 of series %2: %3</translation>
     </message>
     <message>
-        <source>uso: bolaris-cli COMANDO [OPÇÕES]
-     bolaris-cli --help | --version
-  dump-store [--dir PASTA]        mostra cada cartela carregada: índice;texto
-  verify-store [--dir PASTA]      confere cada cartela carregada com as regras das cartelas
-  generate-series --out ARQUIVO   grava o arquivo de cartelas das séries B a L
-  dump-dataset ARQUIVO            mostra um arquivo .cds: os nomes dos campos, depois uma linha por
-                                  registro
-  validate --series TEXTO --cards TEXTO [--yes] [--dir PASTA] [--registry URL]
-                                  registra como vendida uma cartela ou um intervalo de cartelas
-                                  (Enter no painel)
-  return-ticket --series TEXTO --ticket TEXTO [--yes] [--dir PASTA] [--registry URL]
-                                  registra um cartão devolvido de uma cartela vendida
-  issue-pdf --model NOME --series TEXTO --first N --last M [--fill TEXTO] [--dir PASTA]
-            --out ARQUIVO.pdf
-                                  emite as cartelas como &quot;Emite&quot; e grava as folhas em PDF;
-                                  NOME: check14 check3 check4 check2 check1 checkg checkgg check3a4
-  make-media [--dir PASTA]        grava as vozes, os sons e as imagens das pedras em PASTA (os
-                                  arquivos que o programa não fez, como vozes gravadas, são mantidos)
-  export-csv --series TEXTO --first N --last M [--per-sheet K] [--fill TEXTO] [--dir PASTA]
-                                  grava CARTGRAF.CSV e cartgraf.cds como &quot;Gera&quot;
-  replay --balls LISTA [--cantos] [--linha] [--2linhas] [--dir PASTA] [--registry URL]
-                                  confere de novo um sorteio a partir das suas pedras (1,2,...; uma
-                                  pedra repetida é retirada) e mostra o relatório do painel do
-                                  sorteio após cada uma
-  replay --draw N [--dir PASTA] [--registry URL]
-                                  repete o sorteio N do registro dos sorteios contra o que concorreu
-                                  nele e diz se cada anúncio é o que foi registrado
-  draw-log [--draw N] [--dir PASTA]
-                                  lista os sorteios registrados, ou cada evento do sorteio N
-  draw-log --verify [--dir PASTA] confere os selos do registro dos sorteios: intacto, ou o primeiro
-                                  sorteio e evento alterado, removido ou inserido
-  check-card --series S --card N [--draw N] [--dir PASTA] [--registry URL]
-                                  uma cartela reclamada num sorteio registrado (o último, sem
-                                  --draw): os cartões com as pedras sorteadas marcadas, se ela
-                                  concorreu, os cartões devolvidos e os prêmios de cada cartão com
-                                  as pedras
-  ata (--draw N | --date AAAA-MM-DD) --out ARQUIVO.pdf [--dir PASTA] [--registry URL]
-                                  grava a ata (&quot;Ata do sorteio&quot;) de um sorteio, ou de todos os
-                                  sorteios de um dia, em PDF
-  registry-push --dir PASTA --registry URL
-                                  copia o registro da pasta para um registro vazio num servidor
-  registry-pull --registry URL --dir PASTA
-                                  grava o registro do servidor nos arquivos da pasta (que não pode
-                                  ter nenhum)
-  URL é postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO; sem --registry, BOLARIS_REGISTRY ou a linha
-  registro=URL de PASTA/bolaris.conf o indicam; sem nenhum deles, o registro são os arquivos da pasta.
-  As perguntas do painel são feitas no terminal: s ou sim responde Sim, n responde Não; sem
-  resposta (uma linha vazia, ou o fim da entrada) vale o padrão, Não; --yes responde Sim.
-  As mensagens são em português; LANG=en_US.UTF-8 (ou LC_ALL, LC_MESSAGES) as pede em inglês.
-</source>
-        <translation>usage: bolaris-cli COMMAND [OPTIONS]
-       bolaris-cli --help | --version
-  dump-store [--dir DIR]          print every filled card: index;text
-  verify-store [--dir DIR]        check every filled card against the card rules
-  generate-series --out FILE      write the card file of series B to L
-  dump-dataset FILE               print a .cds file: field names, then one line per record
-  validate --series TEXT --cards TEXT [--yes] [--dir DIR] [--registry URL]
-                                  enter a card or a range of cards as sold (Enter in the panel)
-  return-ticket --series TEXT --ticket TEXT [--yes] [--dir DIR] [--registry URL]
-                                  enter a returned ticket of a sold card
-  issue-pdf --model NAME --series TEXT --first N --last M [--fill TEXT] [--dir DIR] --out FILE.pdf
-                                  issue cards as &quot;Emite&quot; does and save the sheets as PDF;
-                                  NAME: check14 check3 check4 check2 check1 checkg checkgg check3a4
-  make-media [--dir DIR]          write the ball voices, sounds and pictures into DIR (files
-                                  not made by the program, such as recorded voices, are kept)
-  export-csv --series TEXT --first N --last M [--per-sheet K] [--fill TEXT] [--dir DIR]
-                                  write CARTGRAF.CSV and cartgraf.cds as &quot;Gera&quot; does
-  replay --balls LIST [--cantos] [--linha] [--2linhas] [--dir DIR] [--registry URL]
-                                  re-check a draw from its balls (1,2,...; a repeated ball is taken
-                                  back) and print the Draw panel&apos;s report after each
-  replay --draw N [--dir DIR] [--registry URL]
-                                  replay draw N of the draw log against what competed in it and
-                                  say whether every announcement matches what was logged
-  draw-log [--draw N] [--dir DIR] list the logged draws, or every event of draw N
-  draw-log --verify [--dir DIR]   check the draw log&apos;s seals: intact, or the first draw and event
-                                  changed, removed or inserted
-  check-card --series S --card N [--draw N] [--dir DIR] [--registry URL]
-                                  a claim in a logged draw (default: the last): the card&apos;s tickets
-                                  with the drawn numbers marked, whether it competed, its returned
-                                  tickets and each ticket&apos;s prizes with their balls
-  ata (--draw N | --date AAAA-MM-DD) --out FILE.pdf [--dir DIR] [--registry URL]
-                                  write the minutes (&quot;Ata do sorteio&quot;) of a draw or of every draw
-                                  of a day as PDF
-  registry-push --dir DIR --registry URL
-                                  copy the folder&apos;s registry into an empty registry on a server
-  registry-pull --registry URL --dir DIR
-                                  write the server&apos;s registry into the folder&apos;s files (the folder
-                                  must have none)
-  URL is postgresql://USER@HOST:PORT/DATABASE; without --registry, BOLARIS_REGISTRY or the line
-  registro=URL of DIR/bolaris.conf names it, else the folder&apos;s files are the registry.
-  Questions of the panel are asked on the terminal: s or sim answers Yes, n answers No;
-  No answer (an empty line, or the end of the input) takes the default, No; --yes answers Yes.
-  Messages are in English as the locale asks (LANG, LC_ALL or LC_MESSAGES en_*); otherwise
-  in Portuguese.
-</translation>
-    </message>
-    <message>
         <source>só o cartão cheio</source>
         <translation>full ticket only</translation>
     </message>
@@ -579,6 +482,103 @@
     <message>
         <source>cartela %1-%2: %3</source>
         <translation>card %1-%2: %3</translation>
+    </message>
+    <message>
+        <source>uso: bolaris-cli COMANDO [OPÇÕES]
+     bolaris-cli --help | --version
+  dump-store [--dir PASTA]        mostra cada cartela carregada: índice;texto
+  verify-store [--dir PASTA]      confere cada cartela carregada com as regras das cartelas
+  generate-series --out ARQUIVO   grava o arquivo de cartelas das séries B a L
+  dump-dataset ARQUIVO            mostra um arquivo .cds: os nomes dos campos, depois uma linha por
+                                  registro
+  validate --series TEXTO --cards TEXTO [--yes] [--dir PASTA] [--registry URL]
+                                  registra como vendida uma cartela ou um intervalo de cartelas
+                                  (Enter no painel)
+  return-ticket --series TEXTO --ticket TEXTO [--yes] [--dir PASTA] [--registry URL]
+                                  registra um cartão devolvido de uma cartela vendida
+  issue-pdf --model NOME --series TEXTO --first N --last M [--fill TEXTO] [--dir PASTA]
+            --out ARQUIVO.pdf
+                                  emite as cartelas como &quot;Emite&quot; e grava as folhas em PDF;
+                                  NOME: check14 check3 check4 check2 check1 checkg checkgg check3a4
+  make-media [--dir PASTA]        grava as vozes, os sons e as imagens das pedras em PASTA (os
+                                  arquivos que o programa não fez, como vozes gravadas, são mantidos)
+  export-csv --series TEXTO --first N --last M [--per-sheet K] [--fill TEXTO] [--dir PASTA]
+                                  grava CARTGRAF.CSV e cartgraf.cds como &quot;Gera&quot;
+  replay --balls LISTA [--cantos] [--linha] [--2linhas] [--dir PASTA] [--registry URL]
+                                  confere de novo um sorteio a partir das suas pedras (1,2,...; uma
+                                  pedra repetida é retirada) e mostra o relatório do painel do
+                                  sorteio após cada uma
+  replay --draw N [--dir PASTA] [--registry URL]
+                                  repete o sorteio N do registro dos sorteios contra o que concorreu
+                                  nele e diz se cada anúncio é o que foi registrado
+  draw-log [--draw N] [--dir PASTA]
+                                  lista os sorteios registrados, ou cada evento do sorteio N
+  draw-log --verify [--dir PASTA] confere os selos do registro dos sorteios: intacto, ou o primeiro
+                                  sorteio e evento alterado, removido ou inserido
+  check-card --series S --card N [--draw N] [--dir PASTA] [--registry URL]
+                                  uma cartela reclamada num sorteio registrado (o último, sem
+                                  --draw): os cartões com as pedras sorteadas marcadas, se ela
+                                  concorreu, os cartões devolvidos e os prêmios de cada cartão com
+                                  as pedras
+  ata (--draw N | --date AAAA-MM-DD) --out ARQUIVO.pdf [--dir PASTA] [--registry URL]
+                                  grava a ata (&quot;Ata do sorteio&quot;) de um sorteio, ou de todos os
+                                  sorteios de um dia, em PDF
+  registry-push --dir PASTA --registry URL
+                                  copia o registro da pasta para um registro vazio num servidor
+  registry-pull --registry URL --dir PASTA
+                                  grava o registro do servidor nos arquivos da pasta (que não pode
+                                  ter nenhum)
+  URL é postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO; sem --registry, BOLARIS_REGISTRY ou a linha
+  registro=URL de PASTA/bolaris.conf o indicam; sem nenhum deles, o registro são os arquivos da pasta.
+  As perguntas do painel são feitas no terminal: s ou sim responde Sim, n responde Não; sem resposta
+  (uma linha vazia, ou o fim da entrada) vale o padrão, Não; --yes responde Sim.
+  As mensagens são em português; LANG=en_US.UTF-8 (ou LC_ALL, LC_MESSAGES) as pede em inglês.
+</source>
+        <translation>usage: bolaris-cli COMMAND [OPTIONS]
+       bolaris-cli --help | --version
+  dump-store [--dir DIR]          print every filled card: index;text
+  verify-store [--dir DIR]        check every filled card against the card rules
+  generate-series --out FILE      write the card file of series B to L
+  dump-dataset FILE               print a .cds file: field names, then one line per record
+  validate --series TEXT --cards TEXT [--yes] [--dir DIR] [--registry URL]
+                                  enter a card or a range of cards as sold (Enter in the panel)
+  return-ticket --series TEXT --ticket TEXT [--yes] [--dir DIR] [--registry URL]
+                                  enter a returned ticket of a sold card
+  issue-pdf --model NAME --series TEXT --first N --last M [--fill TEXT] [--dir DIR] --out FILE.pdf
+                                  issue cards as &quot;Emite&quot; does and save the sheets as PDF;
+                                  NAME: check14 check3 check4 check2 check1 checkg checkgg check3a4
+  make-media [--dir DIR]          write the ball voices, sounds and pictures into DIR (files
+                                  not made by the program, such as recorded voices, are kept)
+  export-csv --series TEXT --first N --last M [--per-sheet K] [--fill TEXT] [--dir DIR]
+                                  write CARTGRAF.CSV and cartgraf.cds as &quot;Gera&quot; does
+  replay --balls LIST [--cantos] [--linha] [--2linhas] [--dir DIR] [--registry URL]
+                                  re-check a draw from its balls (1,2,...; a repeated ball is taken
+                                  back) and print the Draw panel&apos;s report after each
+  replay --draw N [--dir DIR] [--registry URL]
+                                  replay draw N of the draw log against what competed in it and
+                                  say whether every announcement matches what was logged
+  draw-log [--draw N] [--dir DIR] list the logged draws, or every event of draw N
+  draw-log --verify [--dir DIR]   check the draw log&apos;s seals: intact, or the first draw and event
+                                  changed, removed or inserted
+  check-card --series S --card N [--draw N] [--dir DIR] [--registry URL]
+                                  a claim in a logged draw (default: the last): the card&apos;s tickets
+                                  with the drawn numbers marked, whether it competed, its returned
+                                  tickets and each ticket&apos;s prizes with their balls
+  ata (--draw N | --date AAAA-MM-DD) --out FILE.pdf [--dir DIR] [--registry URL]
+                                  write the minutes (&quot;Ata do sorteio&quot;) of a draw or of every draw
+                                  of a day as PDF
+  registry-push --dir DIR --registry URL
+                                  copy the folder&apos;s registry into an empty registry on a server
+  registry-pull --registry URL --dir DIR
+                                  write the server&apos;s registry into the folder&apos;s files (the folder
+                                  must have none)
+  URL is postgresql://USER@HOST:PORT/DATABASE; without --registry, BOLARIS_REGISTRY or the line
+  registro=URL of DIR/bolaris.conf names it, else the folder&apos;s files are the registry.
+  Questions of the panel are asked on the terminal: s or sim answers Yes, n answers No;
+  No answer (an empty line, or the end of the input) takes the default, No; --yes answers Yes.
+  Messages are in English as the locale asks (LANG, LC_ALL or LC_MESSAGES en_*),
+  Portuguese otherwise.
+</translation>
     </message>
 </context>
 <context>
