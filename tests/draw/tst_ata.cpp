@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(runProgram(kCli, {"ata", "--draw", "1", "--out", pdf, "--dir", dir}).status, 0);
         const QString changed = pdfText(pdf).simplified();
         const Run verify = runProgram(kCli, {"draw-log", "--verify", "--dir", dir});
-        const QString event = QRegularExpression(QStringLiteral("draw 1, event (\\d+) was changed")).match(verify.out).captured(1);
+        const QString event = QRegularExpression(QStringLiteral("sorteio 1, o evento (\\d+) foi alterado")).match(verify.out).captured(1);
         QVERIFY2(!event.isEmpty(), qPrintable(verify.out));
         QVERIFY2(changed.contains(QStringLiteral("ATENÇÃO: o registro de sorteios foi mudado depois de gravado: o "
                                                  "evento %1 do sorteio nº 1 foi alterado.")

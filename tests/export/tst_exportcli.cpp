@@ -40,9 +40,9 @@ private Q_SLOTS:
                                                     << 1 << "Windows-1252";
         QTest::newRow("series B without its file") << QStringList{"--series", "B", "--first", "1", "--last", "2"} << 1
                                                    << "A cartela B-1 não está disponível";
-        QTest::newRow("without last") << QStringList{"--series", "A", "--first", "1"} << 2 << "usage:";
+        QTest::newRow("without last") << QStringList{"--series", "A", "--first", "1"} << 2 << "uso:";
         QTest::newRow("unknown option") << QStringList{"--series", "A", "--first", "1", "--last", "2", "--sheets", "4"}
-                                        << 2 << "usage:";
+                                        << 2 << "uso:";
     }
     void exportCsv()
     {
