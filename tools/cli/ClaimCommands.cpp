@@ -92,7 +92,7 @@ int checkCard(const QStringList &args, Streams io)
     const std::string_view text = hall.store.card(series, *card);
     if (!IsReadableCard(text)) {
         io.err << Cli::tr("bolaris-cli: a cartela %1 da série %2 não está no arquivo de cartelas (%3) de %4")
-                      .arg(*card).arg(QLatin1Char(series)).arg(QString::fromLatin1(CardStore::kFileName), *dir) << Qt::endl;
+                      .arg(*card).arg(QChar::fromLatin1(series)).arg(QString::fromLatin1(CardStore::kFileName), *dir) << Qt::endl;
         return 1;
     }
 
@@ -122,7 +122,7 @@ int checkCard(const QStringList &args, Streams io)
     }
 
     const CardClaim claim = CardClaim::of(series, *card, competing, prizes);
-    io.out << Cli::tr("cartela %1 da série %2: %3").arg(*card).arg(QLatin1Char(series)).arg(claim.status()) << '\n';
+    io.out << Cli::tr("cartela %1 da série %2: %3").arg(*card).arg(QChar::fromLatin1(series)).arg(claim.status()) << '\n';
     for (int position = 1; position <= 6; ++position) {
         const CardClaim::Ticket &ticket = claim.tickets[size_t(position - 1)];
         io.out << "Cartão " << ticket.number << (ticket.returned ? "  " + CardClaim::returnedMark() : QString())

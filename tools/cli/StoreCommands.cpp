@@ -57,7 +57,7 @@ int verifyStore(const QStringList &args, Streams io)
             continue;
         for (const std::string &problem : CheckCard(text)) {
             io.out << Cli::tr("cartela %1-%2: %3")
-                          .arg(QLatin1Char(SeriesOfIndex(i)))
+                          .arg(QChar::fromLatin1(SeriesOfIndex(i)))
                           .arg(CardOfIndex(i))
                           .arg(QString::fromStdString(problem))
                    << '\n';
