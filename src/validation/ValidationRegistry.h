@@ -64,7 +64,7 @@ public:
         bool movedAside = false; // damaged files were kept under new names; the registry starts empty
         QString english;         // what happened, for the tool; empty when all went well
         QString portuguese;      // the same for the program's operator
-        QString detail;          // the registry server's own words, for a detail line
+        QString detail = {};     // the registry server's own words, for a detail line
     };
 
     // Opens both datasets, creating empty ones for missing files. Files whose
