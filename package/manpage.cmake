@@ -38,7 +38,7 @@ panels and may run while the program is open.
 ${commands}.fi
 .SH ENVIRONMENT
 .TP
-.BR LC_ALL ", " LC_MESSAGES ", " LANG
+.BR LC_ALL \", \" LC_MESSAGES \", \" LANG
 The first of them that is set chooses the language of the messages: English
 for an English locale (en_US.UTF-8), Brazilian Portuguese for any other one,
 C and none included.

@@ -36,7 +36,7 @@ private Q_SLOTS:
         g.startManual();
         for (int ball : balls) {
             g.clickBall(ball);
-            panel += QStringLiteral("ball %1\n").arg(ball);
+            panel += QStringLiteral("pedra %1\n").arg(ball);
             const QString memo = g.text(QStringLiteral("Memo1"));
             if (!memo.isEmpty())
                 panel += memo + QLatin1Char('\n');

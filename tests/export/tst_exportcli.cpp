@@ -30,9 +30,9 @@ private Q_SLOTS:
         QTest::newRow("first 2001") << QStringList{"--series", "A", "--first", "2001", "--last", "2500"} << 1
                                     << "A numeração das cartelas excede o permitido. Corrija.";
         QTest::newRow("first 0") << QStringList{"--series", "A", "--first", "0", "--last", "2"} << 1
-                                 << "nothing exported";
+                                 << "nada foi exportado";
         QTest::newRow("first empty") << QStringList{"--series", "A", "--first", "", "--last", "2"} << 1
-                                     << "nothing exported";
+                                     << "nada foi exportado";
         QTest::newRow("not a number") << QStringList{"--series", "A", "--first", "1", "--last", "2x"} << 1
                                       << "'2x' não é um valor inteiro válido. Corrija.";
         QTest::newRow("fill outside the code page") << QStringList{"--series", "A", "--first", "1", "--last", "2",
