@@ -421,8 +421,8 @@ private Q_SLOTS:
         disk.fillUp(room);
         const Run r = cli({"validate", "--series", "A", "--cards", "1", "--dir", disk.path()});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(says) && !r.err.contains(QStringLiteral("moved aside"))
-                     && !r.err.contains(QStringLiteral("read")),
+        QVERIFY2(r.err.contains(says) && !r.err.contains(QStringLiteral("guardado"))
+                     && !r.err.contains(QStringLiteral("lido")),
                  qPrintable(r.err));
         QVERIFY(!disk.files().contains(QStringLiteral("Validadas.cds")));
         QVERIFY(disk.files().filter(QStringLiteral("danificado")).isEmpty());
