@@ -1,5 +1,6 @@
 #include "Language.h"
 
+#include "app/QtTranslations.h"
 #include "dataset/AtomicFile.h"
 #include "dataset/DatasetError.h"
 
@@ -27,8 +28,11 @@ bool localeAsksEnglish()
 bool installLanguage(QCoreApplication &app)
 {
     g_english = false;
-    if (!localeAsksEnglish())
+    // Qt's own texts (a program that could not be started) as the windows say them.
+    if (!localeAsksEnglish()) {
+        installQtTranslations(app);
         return false;
+    }
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral(":/i18n/bolaris-cli_en.qm")) && QCoreApplication::installTranslator(translator))
         g_english = true;
