@@ -109,7 +109,7 @@ private Q_SLOTS:
         bolaris::test::writeCardFile(dir.path(), {{2005, bad}});
         const Run r = cli({"verify-store", "--dir", dir.path()});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.out.startsWith(QStringLiteral("cartela B-5: card row 1")), qPrintable(r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("cartela B-5: a linha 1 da cartela não sobe em cinco colunas diferentes")), qPrintable(r.out));
 
         const QString file = QDir(dir.path()).filePath(QStringLiteral("compl22.cds"));
         bolaris::test::writeBytes(file, "garbage");

@@ -580,6 +580,38 @@
   Portuguese otherwise.
 </translation>
     </message>
+    <message>
+        <source>tem %1 caracteres em vez de 180</source>
+        <translation>length %1 instead of 180</translation>
+    </message>
+    <message>
+        <source>a casa %1 %2 não é um número de 1 a 90</source>
+        <translation>cell %1 %2 is not a number 1..90</translation>
+    </message>
+    <message>
+        <source>o número %1 aparece %2 vezes</source>
+        <translation>number %1 occurs %2 times</translation>
+    </message>
+    <message>
+        <source>a linha %1 da cartela não sobe em cinco colunas diferentes</source>
+        <translation>card row %1 does not ascend in five different columns</translation>
+    </message>
+    <message>
+        <source>o cartão %1 não sobe de cima para baixo na coluna %2</source>
+        <translation>ticket %1 column %2 does not ascend downwards</translation>
+    </message>
+    <message>
+        <source>o cartão %1 deixa a coluna %2 vazia</source>
+        <translation>ticket %1 leaves column %2 empty</translation>
+    </message>
+    <message>
+        <source>o cartão %1 tem três números na coluna %2</source>
+        <translation>ticket %1 holds three numbers in column %2</translation>
+    </message>
+    <message>
+        <source>o cartão %1 tem %2 colunas de dois números em vez de seis</source>
+        <translation>ticket %1 has %2 columns of two numbers instead of six</translation>
+    </message>
 </context>
 <context>
     <name>ServerRegistry</name>
