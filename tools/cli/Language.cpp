@@ -28,7 +28,6 @@ bool localeAsksEnglish()
 bool installLanguage(QCoreApplication &app)
 {
     g_english = false;
-    // Qt's own texts (a program that could not be started) as the windows say them.
     if (!localeAsksEnglish()) {
         installQtTranslations(app);
         return false;
@@ -40,8 +39,6 @@ bool installLanguage(QCoreApplication &app)
         delete translator;
     return g_english;
 }
-
-bool speaksEnglish() { return g_english; }
 
 QString inLanguage(const QString &english, const QString &portuguese, const QString &detail)
 {

@@ -23,9 +23,9 @@ struct Cli {
 // is Portuguese.
 bool localeAsksEnglish();
 // Installs the English catalogue, built into the program, when the locale
-// asks for English. Returns whether the tool speaks English from now on.
+// asks for English; otherwise Qt's own Portuguese catalogues, as the
+// program's windows do. Returns whether the tool speaks English from now on.
 bool installLanguage(QCoreApplication &app);
-bool speaksEnglish();
 
 // Of a text the program gives in both languages, the one the tool speaks.
 // A detail (the server's own words) means the Portuguese text is the one to
