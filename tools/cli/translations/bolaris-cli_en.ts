@@ -614,7 +614,7 @@
     </message>
 </context>
 <context>
-    <name>ServerRegistry</name>
+    <name>bolaris::ServerRegistry</name>
     <message>
         <source>O servidor do registro de validação (%1) %2.</source>
         <translation>The validation registry&apos;s server (%1) %2.</translation>
