@@ -32,7 +32,8 @@ int ata(const QStringList &args, Streams io)
         if (iso.match(text).hasMatch())
             day = QDate::fromString(text, Qt::ISODate);
         if (!day.isValid()) {
-            io.err << Cli::tr("bolaris-cli: --date: '%1' não é uma data AAAA-MM-DD").arg(text.left(20)) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: --date: '%1' não é uma data AAAA-MM-DD").arg(text.left(20))
+                   << Qt::endl;
             return 2;
         }
     }
@@ -58,11 +59,14 @@ int ata(const QStringList &args, Streams io)
             hall.store.table(), hall.today());
         if (report.drawCount() == 0) {
             if (number)
-                io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2").arg(*number).arg(*dir)
+                io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                              .arg(*number)
+                              .arg(*dir)
                        << Qt::endl;
             else
                 io.err << Cli::tr("bolaris-cli: nenhum sorteio do registro dos sorteios de %1 começou em %2")
-                              .arg(*dir, day.toString(Qt::ISODate)) << Qt::endl;
+                              .arg(*dir, day.toString(Qt::ISODate))
+                       << Qt::endl;
             return 1;
         }
         WriteFailure failure;

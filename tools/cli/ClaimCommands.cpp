@@ -60,13 +60,16 @@ int checkCard(const QStringList &args, Streams io)
     const char series = seriesText.size() == 1 ? seriesText.at(0).toLatin1() : 0;
     if (!IsSeriesLetter(series)) {
         io.err << Cli::tr("bolaris-cli: --series: '%1' não é uma letra de série de A a L")
-                      .arg(options.value(QStringLiteral("--series")).left(20)) << Qt::endl;
+                      .arg(options.value(QStringLiteral("--series")).left(20))
+               << Qt::endl;
         return 2;
     }
     const std::optional<int> card = parseStrictInt(options.value(QStringLiteral("--card")).trimmed());
     if (!card || *card < 1 || *card > kCardsPerSeries) {
         io.err << Cli::tr("bolaris-cli: --card: '%1' não é um número de cartela de 1 a %2")
-                      .arg(options.value(QStringLiteral("--card")).left(20)).arg(kCardsPerSeries) << Qt::endl;
+                      .arg(options.value(QStringLiteral("--card")).left(20))
+                      .arg(kCardsPerSeries)
+               << Qt::endl;
         return 2;
     }
     std::optional<int> asked;
@@ -92,7 +95,10 @@ int checkCard(const QStringList &args, Streams io)
     const std::string_view text = hall.store.card(series, *card);
     if (!IsReadableCard(text)) {
         io.err << Cli::tr("bolaris-cli: a cartela %1 da série %2 não está no arquivo de cartelas (%3) de %4")
-                      .arg(*card).arg(QChar::fromLatin1(series)).arg(QString::fromLatin1(CardStore::kFileName), *dir) << Qt::endl;
+                      .arg(*card)
+                      .arg(QChar::fromLatin1(series))
+                      .arg(QString::fromLatin1(CardStore::kFileName), *dir)
+               << Qt::endl;
         return 1;
     }
 
@@ -100,21 +106,30 @@ int checkCard(const QStringList &args, Streams io)
     CompetingSet competing = hall.today();
     QList<PrizeWon> prizes;
     if (number == 0) {
-        io.out << Cli::tr("nenhum sorteio no registro dos sorteios de %1: a cartela como o registro de hoje a tem\n")
-                      .arg(*dir);
+        io.out
+            << Cli::tr(
+                   "nenhum sorteio no registro dos sorteios de %1: a cartela como o registro de hoje a tem\n")
+                   .arg(*dir);
     } else {
         const std::optional<LoggedDraw> logged = readLoggedDraw(*dir, number, io);
         if (!logged)
             return 1;
         io.out << drawSummary(*logged) << '\n';
         if (!logged->competing)
-            io.out << Cli::tr("o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
-                              "sorteio: ele é conferido contra o registro de hoje\n").arg(number);
+            io.out
+                << Cli::tr(
+                       "o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
+                       "sorteio: ele é conferido contra o registro de hoje\n")
+                       .arg(number);
         const int impossible = logged->play(*hall.game, state, competing, {});
         if (impossible >= 0) {
             io.out.flush();
-            io.err << Cli::tr("bolaris-cli: o evento %1 do sorteio %2 não pode ser repetido; o registro não é o de um "
-                              "sorteio").arg(impossible + 1).arg(number) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: o evento %1 do sorteio %2 não pode ser repetido; o registro não "
+                              "é o de um "
+                              "sorteio")
+                          .arg(impossible + 1)
+                          .arg(number)
+                   << Qt::endl;
             return 1;
         }
         competing = hall.game->competing();
@@ -122,7 +137,9 @@ int checkCard(const QStringList &args, Streams io)
     }
 
     const CardClaim claim = CardClaim::of(series, *card, competing, prizes);
-    io.out << Cli::tr("cartela %1 da série %2: %3").arg(*card).arg(QChar::fromLatin1(series)).arg(claim.status()) << '\n';
+    io.out
+        << Cli::tr("cartela %1 da série %2: %3").arg(*card).arg(QChar::fromLatin1(series)).arg(claim.status())
+        << '\n';
     for (int position = 1; position <= 6; ++position) {
         const CardClaim::Ticket &ticket = claim.tickets[size_t(position - 1)];
         io.out << "Cartão " << ticket.number << (ticket.returned ? "  " + CardClaim::returnedMark() : QString())

@@ -49,11 +49,13 @@ QString winnerText(const QString &prize, const TicketRef &t) { return DrawLogAnn
 // tool's words.
 QString shownWinner(const QString &logged)
 {
-    static const QRegularExpression notation(QStringLiteral("^(.*) card (\\d+) series ([A-L]) ticket (\\d+)$"));
+    static const QRegularExpression notation(
+        QStringLiteral("^(.*) card (\\d+) series ([A-L]) ticket (\\d+)$"));
     const QRegularExpressionMatch m = notation.match(logged);
     if (!m.hasMatch())
         return logged;
-    return Cli::tr("%1 cartela %2 série %3 cartão %4").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+    return Cli::tr("%1 cartela %2 série %3 cartão %4")
+        .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
 }
 
 QStringList shownWinners(QStringList logged)
@@ -103,21 +105,27 @@ int verifyLog(const QString &dir, Streams io)
     // No log proves nothing: a log removed whole is not an intact one.
     if (!check.found) {
         io.err << Cli::tr("bolaris-cli: não há registro dos sorteios (%1) em %2: nada a conferir")
-                      .arg(QString::fromUtf8(DrawLogWriter::kFileName), dir) << Qt::endl;
+                      .arg(QString::fromUtf8(DrawLogWriter::kFileName), dir)
+               << Qt::endl;
         return 1;
     }
     if (check.intact) {
         io.out << Cli::tr("o registro dos sorteios está intacto: %1 linhas seladas").arg(check.sealedRows);
         if (check.unsealedRows)
-            io.out << Cli::tr(", %1 linhas gravadas antes de as linhas serem seladas (sem selo)").arg(check.unsealedRows);
+            io.out << Cli::tr(", %1 linhas gravadas antes de as linhas serem seladas (sem selo)")
+                          .arg(check.unsealedRows);
         io.out << Qt::endl;
         return 0;
     }
     const QString what = check.fault == DrawLogWriter::Check::Fault::Removed    ? Cli::tr("removido")
                          : check.fault == DrawLogWriter::Check::Fault::Inserted ? Cli::tr("inserido")
                                                                                 : Cli::tr("alterado");
-    io.out << Cli::tr("o registro dos sorteios foi alterado: sorteio %1, o evento %2 foi %3 depois de gravado")
-                  .arg(check.draw).arg(check.event).arg(what) << Qt::endl;
+    io.out << Cli::tr(
+                  "o registro dos sorteios foi alterado: sorteio %1, o evento %2 foi %3 depois de gravado")
+                  .arg(check.draw)
+                  .arg(check.event)
+                  .arg(what)
+           << Qt::endl;
     return 1;
 }
 
@@ -183,8 +191,11 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     if (!hall.open(dir, io, location, !logged->competing, logged->competing ? &*logged->competing : nullptr))
         return 1;
     if (!logged->competing)
-        io.out << Cli::tr("o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
-                          "sorteio: ele é conferido contra o registro de hoje").arg(number) << Qt::endl;
+        io.out << Cli::tr(
+                      "o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
+                      "sorteio: ele é conferido contra o registro de hoje")
+                      .arg(number)
+               << Qt::endl;
     // Announcements are compared by their numbers: the lines follow from them.
     hall.game->setAnnouncementsOnly(true);
     DrawState draw;
@@ -194,12 +205,16 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     const int impossible = logged->play(*hall.game, draw, hall.today(), [&](size_t i, const GameStep::Result &result) {
         if (!result.missingToTell.isEmpty())
             io.err << Cli::tr("bolaris-cli: cartelas do sorteio %1 que não estão no arquivo de cartelas, não "
-                              "conferidas: %2").arg(number).arg(someOf(result.missingToTell)) << Qt::endl;
+                              "conferidas: %2")
+                          .arg(number)
+                          .arg(someOf(result.missingToTell))
+                   << Qt::endl;
         const LoggedDraw::Ball &e = logged->balls[i];
         if (e.sameAs(result.report) || ++differing > kEventsShown)
             return;
         const Announced now = announcedBy(result.report), then = e.announced();
-        io.out << (e.drawn ? Cli::tr("pedra %1: o registro diz\n") : Cli::tr("pedra %1 (retirada): o registro diz\n"))
+        io.out << (e.drawn ? Cli::tr("pedra %1: o registro diz\n")
+                           : Cli::tr("pedra %1 (retirada): o registro diz\n"))
                       .arg(e.ball);
         printSome(io.out, then.lines + shownWinners(then.winners));
         io.out << Cli::tr("agora é\n");
@@ -207,23 +222,31 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     });
     if (impossible >= 0) {
         const LoggedDraw::Ball &e = logged->balls[size_t(impossible)];
-        io.out << (e.drawn ? Cli::tr("evento %1: a pedra %2 não pode ser sorteada de novo; o registro não é o de um "
-                                     "sorteio")
-                           : Cli::tr("evento %1: a pedra %2 não pode ser retirada de novo; o registro não é o de um "
-                                     "sorteio"))
-                      .arg(impossible + 1).arg(e.ball) << Qt::endl;
+        io.out
+            << (e.drawn
+                    ? Cli::tr("evento %1: a pedra %2 não pode ser sorteada de novo; o registro não é o de um "
+                              "sorteio")
+                    : Cli::tr("evento %1: a pedra %2 não pode ser retirada de novo; o registro não é o de um "
+                              "sorteio"))
+                   .arg(impossible + 1)
+                   .arg(e.ball)
+            << Qt::endl;
         ++differing;
     }
     if (differing) {
         io.out << Cli::tr("%1 de %2 eventos de pedra do sorteio %3 não anunciam o que o registro diz")
-                      .arg(differing).arg(logged->balls.size()).arg(number);
+                      .arg(differing)
+                      .arg(logged->balls.size())
+                      .arg(number);
         if (differing > kEventsShown)
             io.out << Cli::tr(" (os primeiros %1 são mostrados)").arg(kEventsShown);
         io.out << Qt::endl;
         return 1;
     }
     io.out << Cli::tr("sorteio %1: cada anúncio dos seus %2 eventos de pedra é o que o registro diz")
-                  .arg(number).arg(logged->balls.size()) << Qt::endl;
+                  .arg(number)
+                  .arg(logged->balls.size())
+           << Qt::endl;
     return 0;
 }
 
@@ -259,14 +282,17 @@ int drawLog(const QStringList &args, Streams io)
                 }
             }
             if (e.kind == QLatin1String("inicio")) {
-                io.out << Cli::tr("%1  o sorteio %2 começa, %3").arg(e.time).arg(e.draw).arg(modeName(e.mode));
+                io.out
+                    << Cli::tr("%1  o sorteio %2 começa, %3").arg(e.time).arg(e.draw).arg(modeName(e.mode));
                 if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data))
                     io.out << "; " << competingText(*set);
                 io.out << '\n';
             } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
                 io.out << (e.kind == QLatin1String("pedra") ? Cli::tr("%1  pedra %2 sorteada (%3)\n")
-                                                             : Cli::tr("%1  pedra %2 retirada (%3)\n"))
-                              .arg(e.time).arg(e.ball).arg(switchNames(e.switches));
+                                                            : Cli::tr("%1  pedra %2 retirada (%3)\n"))
+                              .arg(e.time)
+                              .arg(e.ball)
+                              .arg(switchNames(e.switches));
             } else if (e.kind == QLatin1String("texto")) {
                 io.out << "    " << e.text << '\n';
             } else if (e.kind == QLatin1String("vencedor")) {
@@ -274,15 +300,20 @@ int drawLog(const QStringList &args, Streams io)
             } else if (e.kind == QLatin1String("repete")) {
                 io.out << (e.prize == QLatin1String("texto")
                                ? Cli::tr("    (de novo %1 linhas do anúncio anterior, a partir da %2ª)\n")
-                               : Cli::tr("    (de novo %1 vencedores do anúncio anterior, a partir do %2º)\n"))
-                              .arg(e.count).arg(e.from + 1);
+                               : Cli::tr(
+                                     "    (de novo %1 vencedores do anúncio anterior, a partir do %2º)\n"))
+                              .arg(e.count)
+                              .arg(e.from + 1);
             } else if (e.kind == QLatin1String("retomada")) {
                 io.out << Cli::tr("%1  o sorteio %2 é retomado\n").arg(e.time).arg(e.draw);
             } else if (e.kind == QLatin1String("fim")) {
                 if (e.text == QString::fromUtf8(DrawLogWriter::kDeclined))
-                    io.out << Cli::tr("%1  o sorteio %2 é interrompido, não retomado\n").arg(e.time).arg(e.draw);
+                    io.out
+                        << Cli::tr("%1  o sorteio %2 é interrompido, não retomado\n").arg(e.time).arg(e.draw);
                 else if (e.interruptedEnd())
-                    io.out << Cli::tr("%1  o sorteio %2 é interrompido (seu último evento)\n").arg(e.time).arg(e.draw);
+                    io.out << Cli::tr("%1  o sorteio %2 é interrompido (seu último evento)\n")
+                                  .arg(e.time)
+                                  .arg(e.draw);
                 else
                     io.out << Cli::tr("%1  o sorteio %2 termina\n").arg(e.time).arg(e.draw);
             }
@@ -290,7 +321,9 @@ int drawLog(const QStringList &args, Streams io)
         if (!read)
             return 1;
         if (!found) {
-            io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2").arg(*only).arg(*dir)
+            io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                          .arg(*only)
+                          .arg(*dir)
                    << Qt::endl;
             return 1;
         }
@@ -336,21 +369,26 @@ int drawLog(const QStringList &args, Streams io)
         return at->second;
     };
     const auto print = [&io](int number, const Summary &d) {
-        io.out << Cli::tr("sorteio %1").arg(number) << "  " << (d.start.isEmpty() ? QStringLiteral("?") : d.start)
-               << " .. " << (d.end.isEmpty() ? Cli::tr("(não encerrado)") : d.end)
+        io.out << Cli::tr("sorteio %1").arg(number) << "  "
+               << (d.start.isEmpty() ? QStringLiteral("?") : d.start) << " .. "
+               << (d.end.isEmpty() ? Cli::tr("(não encerrado)") : d.end)
                << (d.interrupted ? Cli::tr(" (interrompido)") : QString())
                << (d.resumed ? Cli::tr(" (retomado %1 vez(es))").arg(d.resumed) : QString()) << "  " << d.mode
                << "  " << Cli::tr("%1 pedras").arg(d.drawn) << '\n';
         if (!d.competing.isEmpty())
             io.out << Cli::tr("  concorrem: %1").arg(d.competing) << '\n';
-        io.out << Cli::tr("  pedras: %1").arg(d.balls.isEmpty() ? Cli::tr("nenhuma") : d.balls.join(QLatin1Char(' ')))
+        io.out << Cli::tr("  pedras: %1")
+                      .arg(d.balls.isEmpty() ? Cli::tr("nenhuma") : d.balls.join(QLatin1Char(' ')))
                << '\n';
         // A full draw has a prize for every ticket that competed: the line is
         // put together as bytes and written at once.
         // The words between the numbers, in the tool's language, read once.
-        static const QByteArray prizesWord = Cli::tr("  prêmios: ").toUtf8(), noneWord = Cli::tr("nenhum").toUtf8(),
-                                cardWord = Cli::tr(" cartela ").toUtf8(), seriesWord = Cli::tr(" série ").toUtf8(),
-                                ticketWord = Cli::tr(" cartão ").toUtf8(), atBallWord = Cli::tr(" na pedra ").toUtf8();
+        static const QByteArray prizesWord = Cli::tr("  prêmios: ").toUtf8(),
+                                noneWord = Cli::tr("nenhum").toUtf8(),
+                                cardWord = Cli::tr(" cartela ").toUtf8(),
+                                seriesWord = Cli::tr(" série ").toUtf8(),
+                                ticketWord = Cli::tr(" cartão ").toUtf8(),
+                                atBallWord = Cli::tr(" na pedra ").toUtf8();
         // A prize: its name (8 bytes at most), the words, three numbers and a letter.
         static const qsizetype perPrize =
             16 + cardWord.size() + seriesWord.size() + ticketWord.size() + atBallWord.size() + 3 * 12;
@@ -361,7 +399,9 @@ int drawLog(const QStringList &args, Streams io)
         line.resize(room);
         char *at = line.data();
         const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
-        const auto putBytes = [&put](const QByteArray &bytes) { put({bytes.constData(), size_t(bytes.size())}); };
+        const auto putBytes = [&put](const QByteArray &bytes) {
+            put({bytes.constData(), size_t(bytes.size())});
+        };
         const auto putNumber = [&at](int n) { at = std::to_chars(at, at + 12, n).ptr; };
         putBytes(prizesWord);
         if (d.prizes.empty())
@@ -467,7 +507,8 @@ int replay(const QStringList &args, Streams io)
             return 2;
         if (options.has(QStringLiteral("--cantos")) || options.has(QStringLiteral("--linha")) ||
             options.has(QStringLiteral("--2linhas"))) {
-            io.err << Cli::tr("bolaris-cli: --draw repete o sorteio com as suas próprias chaves de prêmio") << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: --draw repete o sorteio com as suas próprias chaves de prêmio")
+                   << Qt::endl;
             return 2;
         }
         const std::optional<QString> dir = options.workingFolder(io);
@@ -486,8 +527,9 @@ int replay(const QStringList &args, Streams io)
     for (const QString &item : options.value(QStringLiteral("--balls")).split(QLatin1Char(','))) {
         const std::optional<int> ball = parseStrictInt(item.trimmed());
         if (!ball || *ball < 1 || *ball > DrawState::kBalls) {
-            io.err << Cli::tr("bolaris-cli: --balls: '%1' não é um número de pedra de 1 a 90").arg(item.left(20))
-                   << Qt::endl;
+            io.err
+                << Cli::tr("bolaris-cli: --balls: '%1' não é um número de pedra de 1 a 90").arg(item.left(20))
+                << Qt::endl;
             return 2;
         }
         balls << *ball;
@@ -514,8 +556,10 @@ int replay(const QStringList &args, Streams io)
         for (const QString &line : result.report.memoLines())
             io.out << line << '\n';
         if (!result.missingToTell.isEmpty())
-            io.err << Cli::tr("bolaris-cli: cartelas validadas que não estão no arquivo de cartelas, não conferidas: %1")
-                          .arg(someOf(result.missingToTell)) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: cartelas validadas que não estão no arquivo de cartelas, não "
+                              "conferidas: %1")
+                          .arg(someOf(result.missingToTell))
+                   << Qt::endl;
     }
     io.out.flush();
     return 0;

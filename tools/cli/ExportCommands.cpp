@@ -37,8 +37,9 @@ int exportCsv(const QStringList &args, Streams io)
         return 1;
     case CardExport::Outcome::Stopped:
         // The panel stops without a word here; a script must still learn that nothing was written.
-        io.err << Cli::tr("bolaris-cli: nada foi exportado: a primeira cartela é 0 ou menos, ou a última é menor "
-                          "que a primeira")
+        io.err << Cli::tr(
+                      "bolaris-cli: nada foi exportado: a primeira cartela é 0 ou menos, ou a última é menor "
+                      "que a primeira")
                << Qt::endl;
         return 1;
     }

@@ -38,7 +38,9 @@ std::optional<LoggedDraw> readLoggedDraw(const QString &dir, int number, Streams
         return std::nullopt;
     }
     if (!draw) {
-        io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2").arg(number).arg(dir)
+        io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                      .arg(number)
+                      .arg(dir)
                << Qt::endl;
         return std::nullopt;
     }

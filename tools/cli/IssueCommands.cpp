@@ -24,7 +24,8 @@ int issuePdf(const QStringList &args, Streams io)
             return 2;
     const std::optional<PrintModel> model = modelFromName(options.value(QStringLiteral("--model")));
     if (!model) {
-        io.err << Cli::tr("bolaris-cli: o modelo %1 não existe").arg(options.value(QStringLiteral("--model"))) << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: o modelo %1 não existe").arg(options.value(QStringLiteral("--model")))
+               << Qt::endl;
         return 2;
     }
     // Both places are checked before anything is changed in either.

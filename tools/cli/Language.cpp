@@ -33,7 +33,8 @@ bool installLanguage(QCoreApplication &app)
         return false;
     }
     auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral(":/i18n/bolaris-cli_en.qm")) && QCoreApplication::installTranslator(translator))
+    if (translator->load(QStringLiteral(":/i18n/bolaris-cli_en.qm")) &&
+        QCoreApplication::installTranslator(translator))
         g_english = true;
     else
         delete translator;

@@ -31,7 +31,8 @@ int makeMedia(const QStringList &args, Streams io)
                    << Qt::endl;
         return 0;
     case MediaMaker::Result::NoSpeech:
-        io.err << Cli::tr("bolaris-cli: as vozes das pedras precisam do espeak-ng, que não está instalado") << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: as vozes das pedras precisam do espeak-ng, que não está instalado")
+               << Qt::endl;
         break;
     case MediaMaker::Result::SpeechFailed:
         io.err << Cli::tr("bolaris-cli: o espeak-ng falhou: %1").arg(result.reason) << Qt::endl;

@@ -93,7 +93,8 @@ std::optional<RegistryLocation> Options::registry(const QString &dir, Streams io
     const RegistryLocation location = RegistryLocation::choose(dir, value(QStringLiteral("--registry")));
     if (!location.isValid()) {
         io.err << inLanguage(QStringLiteral("bolaris-cli: ") + location.error,
-                             Cli::tr("bolaris-cli: o endereço do registro não é válido: %1").arg(location.errorPortuguese))
+                             Cli::tr("bolaris-cli: o endereço do registro não é válido: %1")
+                                 .arg(location.errorPortuguese))
                << Qt::endl;
         return std::nullopt;
     }
@@ -104,7 +105,8 @@ std::optional<int> Options::drawNumber(Streams io) const
 {
     const std::optional<int> number = parseStrictInt(value(QStringLiteral("--draw")).trimmed());
     if (!number || *number < 1) {
-        io.err << Cli::tr("bolaris-cli: --draw: '%1' não é um número de sorteio").arg(value(QStringLiteral("--draw")).left(20))
+        io.err << Cli::tr("bolaris-cli: --draw: '%1' não é um número de sorteio")
+                      .arg(value(QStringLiteral("--draw")).left(20))
                << Qt::endl;
         return std::nullopt;
     }

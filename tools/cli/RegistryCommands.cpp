@@ -37,17 +37,26 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
     case ValidationRegistry::Lock::Taken:
         break;
     case ValidationRegistry::Lock::HeldByProgram:
-        io.err << Cli::tr("bolaris-cli: o registro de validação de %1 está aberto no Bolaris (processo %2); feche o "
-                          "programa e tente de novo").arg(dir).arg(registry.lockHolder()) << Qt::endl;
+        io.err
+            << Cli::tr(
+                   "bolaris-cli: o registro de validação de %1 está aberto no Bolaris (processo %2); feche o "
+                   "programa e tente de novo")
+                   .arg(dir)
+                   .arg(registry.lockHolder())
+            << Qt::endl;
         return 1;
     case ValidationRegistry::Lock::HeldByTool:
-        io.err << Cli::tr("bolaris-cli: outro bolaris-cli (processo %1) está alterando o registro de validação de %2; "
-                          "tente de novo quando ele terminar").arg(registry.lockHolder()).arg(dir)
+        io.err << Cli::tr("bolaris-cli: outro bolaris-cli (processo %1) está alterando o registro de "
+                          "validação de %2; "
+                          "tente de novo quando ele terminar")
+                      .arg(registry.lockHolder())
+                      .arg(dir)
                << Qt::endl;
         return 1;
     case ValidationRegistry::Lock::FolderNotWritable: {
         const int error = WorkDir::writableError(dir);
-        io.err << Cli::tr("bolaris-cli: a pasta %1 não aceita arquivos (%2); o registro de validação não foi alterado")
+        io.err << Cli::tr("bolaris-cli: a pasta %1 não aceita arquivos (%2); o registro de validação não foi "
+                          "alterado")
                       .arg(dir, error ? inLanguage(reasonEnglish(error), reasonPortuguese(error))
                                       : Cli::tr("o arquivo de trava do registro não pôde ser criado"))
                << Qt::endl;
@@ -72,12 +81,16 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
             const ValidationRegistry::CardEntry entry = registry.SaiEnter(series, value, prompter);
             outcome = entry.outcome;
             if (outcome == ValidationRegistry::Outcome::Done)
-                io.out << Cli::tr("Cartelas validadas %1\nÚltima validada %2").arg(registry.TableVali().recordCount())
-                              .arg(entry.lastAdded) << Qt::endl;
-            else if (outcome == ValidationRegistry::Outcome::Stopped)
-                io.err << Cli::tr("bolaris-cli: números de cartela acima de 2000 encerraram a entrada; as cartelas "
-                                  "antes deles foram tratadas")
+                io.out << Cli::tr("Cartelas validadas %1\nÚltima validada %2")
+                              .arg(registry.TableVali().recordCount())
+                              .arg(entry.lastAdded)
                        << Qt::endl;
+            else if (outcome == ValidationRegistry::Outcome::Stopped)
+                io.err
+                    << Cli::tr(
+                           "bolaris-cli: números de cartela acima de 2000 encerraram a entrada; as cartelas "
+                           "antes deles foram tratadas")
+                    << Qt::endl;
         } else {
             outcome = registry.SaiEnterC(series, value, prompter);
             if (outcome == ValidationRegistry::Outcome::Refused && registry.TableVali().isOpen() &&
@@ -141,16 +154,22 @@ int registryPush(const QStringList &args, Streams io)
     try {
         ServerRegistry server(move->server);
         if (!server.fill(content)) {
-            io.err << Cli::tr("bolaris-cli: o registro em %1 não está vazio; nada foi copiado (copie só para um "
-                              "banco vazio)").arg(move->server.host) << Qt::endl;
+            io.err << Cli::tr(
+                          "bolaris-cli: o registro em %1 não está vazio; nada foi copiado (copie só para um "
+                          "banco vazio)")
+                          .arg(move->server.host)
+                   << Qt::endl;
             return 1;
         }
     } catch (const DatasetError &e) {
         io.err << "bolaris-cli: " << told(e, Cli::tr("Nada foi copiado.")) << Qt::endl;
         return 1;
     }
-    io.out << Cli::tr("Copiados para %1: cartelas validadas %2, cartões devolvidos %3").arg(move->server.host)
-                  .arg(content.cards.size()).arg(content.tickets.size()) << Qt::endl;
+    io.out << Cli::tr("Copiados para %1: cartelas validadas %2, cartões devolvidos %3")
+                  .arg(move->server.host)
+                  .arg(content.cards.size())
+                  .arg(content.tickets.size())
+           << Qt::endl;
     return 0;
 }
 
@@ -166,7 +185,8 @@ QString takenRegistryName(const QString &dir)
         for (const char *name : {ValidationRegistry::kValiFile, ValidationRegistry::kValiCFile})
             if (entry.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
                 const QFileInfo info(folder.filePath(entry));
-                const QString what = info.isSymLink() ? (info.exists() ? Cli::tr("um link") : Cli::tr("um link para nada"))
+                const QString what = info.isSymLink()
+                                         ? (info.exists() ? Cli::tr("um link") : Cli::tr("um link para nada"))
                                      : info.isDir() ? Cli::tr("uma pasta")
                                                     : Cli::tr("um arquivo");
                 return QStringLiteral("%1 (%2)").arg(entry, what);
@@ -196,13 +216,18 @@ int registryPull(const QStringList &args, Streams io)
     // Only into a folder without a registry, and then whole or not at all.
     if (const QString taken = takenRegistryName(move->dir); !taken.isEmpty()) {
         io.err << Cli::tr("bolaris-cli: %1 já tem %2; nada foi gravado (traga para uma pasta sem registro)")
-                      .arg(move->dir, taken) << Qt::endl;
+                      .arg(move->dir, taken)
+               << Qt::endl;
         return 1;
     }
     ValidationRegistry local(move->dir);
     if (local.lock() != ValidationRegistry::Lock::Taken) {
-        io.err << Cli::tr("bolaris-cli: o registro de validação de %1 está em uso ou a pasta não aceita arquivos; "
-                          "nada foi gravado").arg(move->dir) << Qt::endl;
+        io.err
+            << Cli::tr(
+                   "bolaris-cli: o registro de validação de %1 está em uso ou a pasta não aceita arquivos; "
+                   "nada foi gravado")
+                   .arg(move->dir)
+            << Qt::endl;
         return 1;
     }
     try {
@@ -218,8 +243,12 @@ int registryPull(const QStringList &args, Streams io)
         Dataset &cards = local.TableVali();
         Dataset &tickets = local.TableValiC();
         if (!cards.isEmpty() || !tickets.isEmpty()) {
-            io.err << Cli::tr("bolaris-cli: o registro de validação de %1 não está vazio; nada foi gravado (traga "
-                              "para uma pasta sem registro)").arg(move->dir) << Qt::endl;
+            io.err
+                << Cli::tr(
+                       "bolaris-cli: o registro de validação de %1 não está vazio; nada foi gravado (traga "
+                       "para uma pasta sem registro)")
+                       .arg(move->dir)
+                << Qt::endl;
             local.close();
             return 1;
         }
@@ -243,8 +272,11 @@ int registryPull(const QStringList &args, Streams io)
             cardBatch.commit();
         }
         local.close();
-        io.out << Cli::tr("Gravados em %1: cartelas validadas %2, cartões devolvidos %3").arg(move->dir)
-                      .arg(content.cards.size()).arg(content.tickets.size()) << Qt::endl;
+        io.out << Cli::tr("Gravados em %1: cartelas validadas %2, cartões devolvidos %3")
+                      .arg(move->dir)
+                      .arg(content.cards.size())
+                      .arg(content.tickets.size())
+               << Qt::endl;
     } catch (const DatasetError &e) {
         local.close();
         removeMadeRegistry(move->dir);

@@ -48,7 +48,8 @@ QString problemText(const std::string &problem)
          QT_TRANSLATE_NOOP("Cli", "o cartão %1 deixa a coluna %2 vazia")},
         {QRegularExpression(QStringLiteral("^ticket (\\d+) holds three numbers in column (\\d+)$")),
          QT_TRANSLATE_NOOP("Cli", "o cartão %1 tem três números na coluna %2")},
-        {QRegularExpression(QStringLiteral("^ticket (\\d+) has (\\d+) columns of two numbers instead of six$")),
+        {QRegularExpression(
+             QStringLiteral("^ticket (\\d+) has (\\d+) columns of two numbers instead of six$")),
          QT_TRANSLATE_NOOP("Cli", "o cartão %1 tem %2 colunas de dois números em vez de seis")},
     };
     const QString text = QString::fromStdString(problem);
