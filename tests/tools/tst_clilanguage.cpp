@@ -39,8 +39,8 @@ Said run(const QStringList &args, const QStringList &locale)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(BOLARIS_CLI), args);
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -69,7 +69,8 @@ private Q_SLOTS:
         };
         for (const auto &l : locales)
             for (const char *command : {"draw-log", "bad series", "server"})
-                QTest::addRow("%s, %s", command, l.name) << l.locale << l.english << QString::fromLatin1(command);
+                QTest::addRow("%s, %s", command, l.name)
+                    << l.locale << l.english << QString::fromLatin1(command);
     }
     void languageOfMessages()
     {
@@ -80,20 +81,22 @@ private Q_SLOTS:
         if (command == QLatin1String("draw-log")) {
             const Said said = run({"draw-log", "--dir", dir.path()}, locale);
             QCOMPARE(said.status, 0);
-            QCOMPARE(said.out, english ? QStringLiteral("no draw in the log\n") : QStringLiteral("nenhum sorteio no registro\n"));
+            QCOMPARE(said.out, english ? QStringLiteral("no draw in the log\n")
+                                       : QStringLiteral("nenhum sorteio no registro\n"));
         } else if (command == QLatin1String("bad series")) {
             const Said said = run({"check-card", "--series", "M", "--card", "1", "--dir", dir.path()}, locale);
             QCOMPARE(said.status, 2);
-            QVERIFY2(said.err.startsWith(english ? QStringLiteral("bolaris-cli: --series: 'M' is not a series letter")
-                                                 : QStringLiteral("bolaris-cli: --series: 'M' não é uma letra de série")),
-                     qPrintable(said.err));
+            const QString refusal = english ? QStringLiteral("bolaris-cli: --series: 'M' is not a series letter")
+                                            : QStringLiteral("bolaris-cli: --series: 'M' não é uma letra de série");
+            QVERIFY2(said.err.startsWith(refusal), qPrintable(said.err));
             QVERIFY2(said.err.contains(english ? QStringLiteral("\nusage: bolaris-cli COMMAND")
                                                : QStringLiteral("\nuso: bolaris-cli COMANDO")),
                      qPrintable(said.err));
         } else {
             if (serverBase().isEmpty())
                 QSKIP("no PostgreSQL test server (tests/validation/pg_server.sh)");
-            const RegistryLocation missing = RegistryLocation::parse(serverBase() + QLatin1String(kMissingDatabase));
+            const RegistryLocation missing =
+                RegistryLocation::parse(serverBase() + QLatin1String(kMissingDatabase));
             // The words the program's window shows for the same failure.
             QString window;
             try {
@@ -102,16 +105,15 @@ private Q_SLOTS:
                 window = e.forOperator();
             }
             QVERIFY2(window.contains(QLatin1String(kMissingDatabase)), qPrintable(window));
-            const Said said = run({"validate", "--series", "A", "--cards", "1", "--dir", dir.path(), "--registry", missing.url},
-                                  locale);
+            const Said said = run(
+                {"validate", "--series", "A", "--cards", "1", "--dir", dir.path(), "--registry", missing.url}, locale);
             QCOMPARE(said.status, 1);
             const QStringList lines = said.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY2(lines.size() == 2, qPrintable(said.err));
-            QCOMPARE(lines[0], QStringLiteral("bolaris-cli: ")
-                                   + (english ? QStringLiteral("The validation registry's server (127.0.0.1) has no "
-                                                               "database %1: check the registry's address.")
-                                                    .arg(QLatin1String(kMissingDatabase))
-                                              : window));
+            const QString english3D000 = QStringLiteral("The validation registry's server (127.0.0.1) has no "
+                                                        "database %1: check the registry's address.")
+                                             .arg(QLatin1String(kMissingDatabase));
+            QCOMPARE(lines[0], QStringLiteral("bolaris-cli: ") + (english ? english3D000 : window));
             // libpq's own text only as the detail, its first line only.
             QVERIFY2(lines[1].startsWith(english ? QStringLiteral("  (the server said: ")
                                                  : QStringLiteral("  (o servidor disse: ")),
