@@ -1,7 +1,9 @@
 # Writes the manual page of bolaris-cli from its own --help, so the page
 # lists every command the program has.
 #   cmake -DCLI=path/to/bolaris-cli -DVERSION=x.y -DOUT=bolaris-cli.1 -P manpage.cmake
-execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+# The English page: the help as an English locale asks for it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=en_US.UTF-8 ${CLI} --help OUTPUT_VARIABLE help
+  RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "bolaris-cli --help failed: ${status}")
 endif()
@@ -35,6 +37,11 @@ panels and may run while the program is open.
 .nf
 ${commands}.fi
 .SH ENVIRONMENT
+.TP
+.BR LC_ALL \", \" LC_MESSAGES \", \" LANG
+The first of them that is set chooses the language of the messages: English
+for an English locale (en_US.UTF-8), Brazilian Portuguese for any other one,
+C and none included.
 .TP
 .B BOLARIS_REGISTRY
 The registry's server, as on the

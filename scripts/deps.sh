@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libsqlite3-dev libbenchmark-dev libxcb1-dev
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-l10n-tools
   fonts-liberation2 fonts-croscore fonts-bebas-neue fontconfig
   espeak-ng
   xvfb xauth poppler-utils

@@ -148,7 +148,9 @@ CardStore::FillResult CardStore::fill(const QString &dir, const std::vector<std:
                 }
                 if (cartela < 0 || todas < 0)
                     throw DatasetError(
-                        QStringLiteral("%1: the fields Cartela and Todas are missing").arg(kFileName));
+                        QStringLiteral("%1: the fields Cartela and Todas are missing").arg(kFileName),
+                        DatasetError::Kind::Other,
+                        QStringLiteral("O arquivo %1 não tem os campos Cartela e Todas.").arg(kFileName));
             }
             const QVariant &index = row[size_t(cartela)];
             const QVariant &value = row[size_t(todas)];
@@ -175,6 +177,7 @@ CardStore::FillResult CardStore::fill(const QString &dir, const std::vector<std:
         }
     } catch (const DatasetError &e) {
         result.error = e.message();
+        result.errorPortuguese = e.forOperator();
         result.errorRepeated = m_failed && m_failed == signature;
         m_failed = signature;
         return result;

@@ -64,6 +64,7 @@ public:
     struct FillResult {
         bool fileRead = false;     // the file was read in this fill
         QString error;             // the file could not be read; series B to L keep what they held
+        QString errorPortuguese;   // the same for the operator
         bool errorRepeated = false; // the same unreadable file as at the previous fill
     };
 

@@ -28,12 +28,21 @@ public:
     // The system's error number behind it, when known (EBUSY for a file another
     // process holds locked, ENOSPC for a full disk); 0 otherwise.
     int systemError() const { return m_systemError; }
+    // The words of another program behind it (a database server's first line),
+    // for a detail line: never the message itself.
+    const QString &detail() const { return m_detail; }
+    DatasetError &withDetail(const QString &detail)
+    {
+        m_detail = detail;
+        return *this;
+    }
 
 private:
     QString m_message;
     Kind m_kind;
     QString m_portuguese;
     int m_systemError = 0;
+    QString m_detail;
 };
 
 } // namespace bolaris

@@ -161,6 +161,15 @@ void configure(PGconn *conn)
     PQsetnonblocking(conn, 1);
 }
 
+// libpq's own text of a failure, first line only (the lines after it, such
+// as the server's source location, say nothing to a hall): a detail beside
+// the program's words, never the message.
+QString serverWords(const QString &libpqText)
+{
+    const QStringList lines = libpqText.trimmed().split(QLatin1Char('\n'));
+    return lines.first().simplified();
+}
+
 } // namespace
 
 struct ServerRegistry::Result {
@@ -199,15 +208,15 @@ ServerRegistry::~ServerRegistry() { disconnectFromServer(); }
 
 QString ServerRegistry::told(const QString &cause, bool transient) const
 {
-    QString text = QStringLiteral("O servidor do registro de validação (%1) %2.").arg(m_location.host, cause);
+    QString text = tr("O servidor do registro de validação (%1) %2.").arg(m_location.host, cause);
     if (m_writing)
-        text += QStringLiteral(" Nada foi registrado.");
+        text += tr(" Nada foi registrado.");
     if (transient)
-        text += QStringLiteral(" O programa volta a usar o servidor sozinho assim que ele responder.");
+        text += tr(" O programa volta a usar o servidor sozinho assim que ele responder.");
     return text;
 }
 
-QString ServerRegistry::unreachableText() const { return told(QStringLiteral("não pode ser alcançado"), true); }
+QString ServerRegistry::unreachableText() const { return told(tr("não pode ser alcançado"), true); }
 
 int ServerRegistry::waitFor(int fd, short events, int ms) const
 {
@@ -227,7 +236,8 @@ void ServerRegistry::lostConnection(const QString &english)
 {
     disconnectFromServer();
     throw DatasetError(QStringLiteral("registry server %1:%2: %3").arg(m_location.host).arg(m_location.port).arg(english),
-                       DatasetError::Kind::Unavailable, unreachableText());
+                       DatasetError::Kind::Unavailable, unreachableText())
+        .withDetail(serverWords(english));
 }
 
 void ServerRegistry::giveUp(const char *what)
@@ -247,10 +257,10 @@ void ServerRegistry::giveUp(const char *what)
     if (!maybeDone)
         throw DatasetError(english, DatasetError::Kind::Unavailable, unreachableText());
     throw DatasetError(english, DatasetError::Kind::Unavailable,
-                       QStringLiteral("O servidor do registro de validação (%1) parou de responder enquanto confirmava "
-                                      "a operação: ela pode ter sido registrada ou não. Confira a lista quando o "
-                                      "servidor voltar; o programa volta a usar o servidor sozinho assim que ele "
-                                      "responder.")
+                       tr("O servidor do registro de validação (%1) parou de responder enquanto confirmava "
+                          "a operação: ela pode ter sido registrada ou não. Confira a lista quando o "
+                          "servidor voltar; o programa volta a usar o servidor sozinho assim que ele "
+                          "responder.")
                            .arg(m_location.host));
 }
 
@@ -267,58 +277,59 @@ void ServerRegistry::refused(const QByteArray &sqlstate, const QString &english)
     DatasetError::Kind kind = DatasetError::Kind::Other;
     const QByteArray type = sqlstate.left(2);
     if (sqlstate == "53100") {
-        cause = QStringLiteral("não pôde gravar: o disco do servidor está cheio. Libere espaço nele");
+        cause = tr("não pôde gravar: o disco do servidor está cheio. Libere espaço nele");
     } else if (sqlstate == "55P03") {
-        cause = QStringLiteral("não pôde fazer a operação agora: o registro está ocupado por outra mesa, que pode ter "
-                               "perdido a conexão no meio de uma operação (o servidor a libera em alguns segundos)");
+        cause = tr("não pôde fazer a operação agora: o registro está ocupado por outra mesa, que pode ter "
+                   "perdido a conexão no meio de uma operação (o servidor a libera em alguns segundos)");
     } else if (sqlstate == "57014") {
-        cause = QStringLiteral("não terminou a operação a tempo: o servidor está sobrecarregado");
+        cause = tr("não terminou a operação a tempo: o servidor está sobrecarregado");
     } else if (sqlstate == "40001" || sqlstate == "40P01") {
-        cause = QStringLiteral("desfez a operação por um conflito com outra mesa: tente de novo");
+        cause = tr("desfez a operação por um conflito com outra mesa: tente de novo");
     } else if (sqlstate == "53200") {
-        cause = QStringLiteral("está sem memória");
+        cause = tr("está sem memória");
     } else if (sqlstate == "53300" || sqlstate == "53000") {
-        cause = QStringLiteral("não aceita mais conexões: há conexões demais abertas nele");
+        cause = tr("não aceita mais conexões: há conexões demais abertas nele");
     } else if (sqlstate == "25006") {
-        cause = QStringLiteral("só aceita leituras agora (banco somente leitura, ou um servidor réplica)");
+        cause = tr("só aceita leituras agora (banco somente leitura, ou um servidor réplica)");
     } else if (sqlstate == "3D000") {
-        cause = QStringLiteral("não tem o banco %1: confira o endereço do registro").arg(database);
+        cause = tr("não tem o banco %1: confira o endereço do registro").arg(database);
         transient = false;
     } else if (sqlstate == "28000") {
-        cause = QStringLiteral("não aceita o usuário %1 deste computador no banco %2: confira o usuário no endereço "
-                               "do registro e o arquivo pg_hba.conf do servidor")
+        cause = tr("não aceita o usuário %1 deste computador no banco %2: confira o usuário no endereço "
+                   "do registro e o arquivo pg_hba.conf do servidor")
                     .arg(user, database);
         transient = false;
     } else if (sqlstate == "42501" && m_makingTables) {
-        cause = QStringLiteral("não deixa o usuário %1 criar as tabelas do registro no banco %2 (sem permissão no "
-                               "esquema public): crie o banco com esse usuário como dono (createdb --owner %1 %2) "
-                               "ou dê a ele essa permissão")
+        cause = tr("não deixa o usuário %1 criar as tabelas do registro no banco %2 (sem permissão no "
+                   "esquema public): crie o banco com esse usuário como dono (createdb --owner %1 %2) "
+                   "ou dê a ele essa permissão")
                     .arg(user, database);
         transient = false;
     } else if (sqlstate == "42501") {
-        cause = QStringLiteral("não deixa o usuário %1 %2 o registro no banco %3 (sem permissão nas tabelas "
-                               "validadas e cartoes)")
-                    .arg(user, m_writing ? QStringLiteral("alterar") : QStringLiteral("ler"), database);
+        cause = tr("não deixa o usuário %1 %2 o registro no banco %3 (sem permissão nas tabelas "
+                   "validadas e cartoes)")
+                    .arg(user, m_writing ? tr("alterar") : tr("ler"), database);
         transient = false;
     } else if (sqlstate == "42P01" || sqlstate == "42703") {
-        cause = QStringLiteral("não tem mais as tabelas do registro no banco %1 como o programa as fez (foram "
-                               "apagadas ou alteradas)")
+        cause = tr("não tem mais as tabelas do registro no banco %1 como o programa as fez (foram "
+                   "apagadas ou alteradas)")
                     .arg(database);
         transient = false;
         disconnectFromServer(); // they are checked again at the next connection
     } else if (type == "08" || sqlstate.startsWith("57P")) {
         lostConnection(english); // shut down, restarting, or the link broke
     } else if (type == "58" || type == "XX") {
-        cause = QStringLiteral("teve um erro interno (código %1)").arg(QString::fromLatin1(sqlstate));
+        cause = tr("teve um erro interno (código %1)").arg(QString::fromLatin1(sqlstate));
     } else if (type == "23") {
-        cause = QStringLiteral("recusou os dados por uma regra das tabelas (código %1)").arg(QString::fromLatin1(sqlstate));
+        cause = tr("recusou os dados por uma regra das tabelas (código %1)").arg(QString::fromLatin1(sqlstate));
         transient = false;
     } else {
-        cause = QStringLiteral("recusou a operação (código %1)")
-                    .arg(sqlstate.isEmpty() ? QStringLiteral("desconhecido") : QString::fromLatin1(sqlstate));
+        cause = tr("recusou a operação (código %1)")
+                    .arg(sqlstate.isEmpty() ? tr("desconhecido") : QString::fromLatin1(sqlstate));
     }
     throw DatasetError(QStringLiteral("registry server %1:%2: %3").arg(m_location.host).arg(m_location.port).arg(english.trimmed()),
-                       kind, told(cause, transient));
+                       kind, told(cause, transient))
+        .withDetail(serverWords(english));
 }
 
 void ServerRegistry::failWith(const Result &r)
@@ -333,8 +344,8 @@ PGconn *ServerRegistry::open()
 {
     if (!m_location.isValid())
         throw DatasetError(m_location.error, DatasetError::Kind::Unavailable,
-                           QStringLiteral("O endereço do registro não é válido: %1. A forma é "
-                                          "postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO (linha registro= de %2 ou %3).")
+                           tr("O endereço do registro não é válido: %1. A forma é "
+                              "postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO (linha registro= de %2 ou %3).")
                                .arg(m_location.errorPortuguese, QLatin1String(RegistryLocation::kConfFile),
                                     QLatin1String(RegistryLocation::kEnvironment)));
     PGconn *conn = PQconnectStart(m_location.conninfo().toUtf8().constData());
@@ -343,8 +354,8 @@ PGconn *ServerRegistry::open()
         if (missing.isEmpty())
             throw DatasetError(QStringLiteral("out of memory"), DatasetError::Kind::Unavailable, unreachableText());
         throw DatasetError(QStringLiteral("libpq cannot be loaded: %1").arg(missing), DatasetError::Kind::Unavailable,
-                           QStringLiteral("O registro de validação no servidor %1 não pode ser usado: a biblioteca "
-                                          "do PostgreSQL (libpq5) não pôde ser carregada (%2).")
+                           tr("O registro de validação no servidor %1 não pode ser usado: a biblioteca "
+                              "do PostgreSQL (libpq5) não pôde ser carregada (%2).")
                                .arg(m_location.host, missing));
     }
     // The server's refusals then carry their SQLSTATE, whatever its language.
@@ -379,13 +390,14 @@ PGconn *ServerRegistry::open()
     const QString english = QStringLiteral("registry server %1:%2: %3").arg(m_location.host).arg(m_location.port).arg(why);
     if (noPassword || passwordRefused || sqlstate == "28P01")
         throw DatasetError(english, DatasetError::Kind::Unavailable,
-                           told(noPassword ? QStringLiteral("pede a senha do usuário %1, que não está neste computador: "
-                                                            "ponha-a em ~/.pgpass ou em PGPASSWORD")
+                           told(noPassword ? tr("pede a senha do usuário %1, que não está neste computador: "
+                                                "ponha-a em ~/.pgpass ou em PGPASSWORD")
                                                  .arg(user)
-                                           : QStringLiteral("recusou a senha do usuário %1: confira ~/.pgpass ou "
-                                                            "PGPASSWORD")
+                                           : tr("recusou a senha do usuário %1: confira ~/.pgpass ou "
+                                                "PGPASSWORD")
                                                  .arg(user),
-                                false));
+                                false))
+            .withDetail(serverWords(why));
     if (sqlstate.isEmpty())
         lostConnection(why); // no server answered: refused, timed out, no route, no such name
     refused(sqlstate, why);
@@ -422,11 +434,11 @@ void ServerRegistry::checkTables(bool made)
                 continue;
             }
             if (r.text(i, 1) != QLatin1String("r")) {
-                faults << QStringLiteral("%1 não é uma tabela").arg(name);
+                faults << tr("%1 não é uma tabela").arg(name);
                 continue;
             }
             if (r.text(i, 2) != QLatin1String(table.columns))
-                faults << QStringLiteral("as colunas de %1 não são as do programa (%2)")
+                faults << tr("as colunas de %1 não são as do programa (%2)")
                               .arg(name, QString::fromLatin1(table.columns).remove(QStringLiteral(" not null")));
             QStringList found = r.text(i, 3).split(QLatin1Char('|'), Qt::SkipEmptyParts);
             for (QString &f : found)
@@ -435,14 +447,14 @@ void ServerRegistry::checkTables(bool made)
                 if (!found.removeOne(plain(QLatin1String(rule))))
                     faults << QStringLiteral("falta %1").arg(QString::fromUtf8(told));
             if (!found.isEmpty())
-                faults << QStringLiteral("%1 tem regras que o programa não conhece").arg(name);
+                faults << tr("%1 tem regras que o programa não conhece").arg(name);
             if (!r.text(i, 4).split(QLatin1Char('|')).contains(QLatin1String(table.trigger)))
                 missing = true; // made below: the other computers hear of changes through it
         }
     }
     if (missing && made)
-        faults << QStringLiteral("as tabelas feitas pelo programa não são encontradas (confira o search_path do "
-                                 "usuário)");
+        faults << tr("as tabelas feitas pelo programa não são encontradas (confira o search_path do "
+                     "usuário)");
     if (!faults.isEmpty())
         refuseTables(faults);
     if (missing) {
@@ -477,9 +489,9 @@ void ServerRegistry::refuseTables(const QStringList &faults)
             .arg(m_location.port)
             .arg(m_location.database, faults.join(QStringLiteral("; "))),
         DatasetError::Kind::Other,
-        QStringLiteral("O banco %1 do servidor do registro de validação (%2) tem tabelas validadas e cartoes que não "
-                       "foram feitas por este programa: %3. Para que nenhuma cartela seja registrada duas vezes, o "
-                       "registro não é usado: corrija as tabelas ou use um banco vazio, onde o programa as faz.")
+        tr("O banco %1 do servidor do registro de validação (%2) tem tabelas validadas e cartoes que não "
+           "foram feitas por este programa: %3. Para que nenhuma cartela seja registrada duas vezes, o "
+           "registro não é usado: corrija as tabelas ou use um banco vazio, onde o programa as faz.")
             .arg(m_location.database, m_location.host, faults.join(QStringLiteral("; "))));
 }
 

@@ -3,6 +3,7 @@
 #include "RegistryLocation.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 
@@ -109,6 +110,9 @@ public:
     QString unreachableText() const;
 
 private:
+    // The operator's words are Portuguese; bolaris-cli's English catalogue
+    // translates them where the locale asks for English.
+    Q_DECLARE_TR_FUNCTIONS(bolaris::ServerRegistry)
     struct Result;
     class Writing;
 

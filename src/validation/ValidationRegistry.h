@@ -65,6 +65,7 @@ public:
         bool damaged = false;    // something could not be read: set aside, or the reason for Unavailable
         QString english;         // what happened, for the tool; empty when all went well
         QString portuguese;      // the same for the program's operator
+        QString detail = {};     // the registry server's own words, for a detail line
     };
 
     // What open() does with what it finds unsound.

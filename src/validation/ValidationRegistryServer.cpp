@@ -55,7 +55,7 @@ ValidationRegistry::Opened ValidationRegistry::openServer()
         // The copy stays open and empty: it fills when the watch reads the server.
         m_access = Access::Unavailable;
         m_refusal = e.forOperator();
-        return {m_access, false, false, e.message(), m_refusal};
+        return {m_access, false, false, e.message(), m_refusal, e.detail()};
     }
     m_access = Access::Writable;
     return {m_access, false, false, {}, {}};

@@ -357,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(replay.waitForFinished(30000));
         QCOMPARE(replay.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(replay.readAllStandardOutput()),
-                 QStringLiteral("draw 1: every announcement of its 17 ball events matches the log\n"));
+                 QStringLiteral("sorteio 1: cada anúncio dos seus 17 eventos de pedra é o que o registro diz\n"));
         QCOMPARE(QProcess::execute(QStringLiteral(BOLARIS_CLI),
                                    {QStringLiteral("draw-log"), QStringLiteral("--verify"), QStringLiteral("--dir"), dir}),
                  0);

@@ -248,7 +248,7 @@ private Q_SLOTS:
                  qPrintable(tampered.err));
         const QString changed = pdfText(pdf).simplified();
         const Run verify = runProgram(kCli, {"draw-log", "--verify", "--dir", dir});
-        const QString event = QRegularExpression(QStringLiteral("draw 1, event (\\d+) was changed")).match(verify.out).captured(1);
+        const QString event = QRegularExpression(QStringLiteral("sorteio 1, o evento (\\d+) foi alterado")).match(verify.out).captured(1);
         QVERIFY2(!event.isEmpty(), qPrintable(verify.out));
         QVERIFY2(changed.contains(QStringLiteral("ATENÇÃO: o registro de sorteios foi mudado depois de gravado: o "
                                                  "evento %1 do sorteio nº 1 foi alterado.")
@@ -449,24 +449,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
-        QTest::newRow("neither draw nor date") << QStringList{"--out", "a.pdf"} << 2 << "usage";
+        QTest::newRow("neither draw nor date") << QStringList{"--out", "a.pdf"} << 2 << "uso:";
         QTest::newRow("draw and date") << QStringList{"--draw", "1", "--date", "2026-12-11", "--out", "a.pdf"} << 2
-                                       << "usage";
-        QTest::newRow("no output") << QStringList{"--draw", "1"} << 2 << "usage";
-        QTest::newRow("draw 0") << QStringList{"--draw", "0", "--out", "a.pdf"} << 2 << "not a draw number";
-        QTest::newRow("bad date") << QStringList{"--date", "2026-02-30", "--out", "a.pdf"} << 2 << "not a date";
+                                       << "uso:";
+        QTest::newRow("no output") << QStringList{"--draw", "1"} << 2 << "uso:";
+        QTest::newRow("draw 0") << QStringList{"--draw", "0", "--out", "a.pdf"} << 2 << "não é um número de sorteio";
+        QTest::newRow("bad date") << QStringList{"--date", "2026-02-30", "--out", "a.pdf"} << 2 << "não é uma data";
         QTest::newRow("date in other form") << QStringList{"--date", "11/12/2026", "--out", "a.pdf"} << 2
-                                            << "not a date";
+                                            << "não é uma data";
         QTest::newRow("repeated option") << QStringList{"--draw", "1", "--draw", "2", "--out", "a.pdf"} << 2
-                                         << "more than once";
+                                         << "mais de uma vez";
         QTest::newRow("over the log") << QStringList{"--draw", "1", "--out", "SORTEIOS.cds"} << 1
-                                      << "one of the program's data files";
+                                      << "um dos arquivos de dados do programa";
         QTest::newRow("over the registry") << QStringList{"--draw", "1", "--out", "Validadas.cds"} << 1
-                                           << "one of the program's data files";
-        QTest::newRow("into a folder") << QStringList{"--draw", "1", "--out", "."} << 1 << "it is a folder";
-        QTest::newRow("draw not logged") << QStringList{"--draw", "9", "--out", "a.pdf"} << 1 << "draw 9 is not";
+                                           << "um dos arquivos de dados do programa";
+        QTest::newRow("into a folder") << QStringList{"--draw", "1", "--out", "."} << 1 << "o nome é de uma pasta";
+        QTest::newRow("draw not logged") << QStringList{"--draw", "9", "--out", "a.pdf"} << 1 << "o sorteio 9 não está";
         QTest::newRow("day without draws") << QStringList{"--date", "2001-01-01", "--out", "a.pdf"} << 1
-                                           << "no draw";
+                                           << "nenhum sorteio";
     }
     void arguments()
     {

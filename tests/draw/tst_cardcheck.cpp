@@ -333,7 +333,7 @@ private Q_SLOTS:
             const Run r = runProgram(kCli, {"check-card", "--series", "a", "--card", card, "--draw", "1", "--dir", dir});
             QCOMPARE(r.status, 0);
             QStringList lines = r.out.split(QLatin1Char('\n'));
-            QVERIFY2(lines[0].startsWith(QStringLiteral("draw 1, manual, ")) && lines[0].endsWith(QStringLiteral(", 9 balls")),
+            QVERIFY2(lines[0].startsWith(QStringLiteral("sorteio 1, manual, ")) && lines[0].endsWith(QStringLiteral(", 9 pedras")),
                      qPrintable(r.out));
             QStringList prizes(6);
             int ticket = -1;
@@ -358,8 +358,8 @@ private Q_SLOTS:
         // Without --draw, the log's last draw: A-3 competes in it.
         const Run last = runProgram(kCli, {"check-card", "--series", "A", "--card", "3", "--dir", dir});
         QCOMPARE(last.status, 0);
-        QVERIFY2(last.out.startsWith(QStringLiteral("draw 2, electronic, ")), qPrintable(last.out));
-        QVERIFY(last.out.contains(QStringLiteral("card 3 of series A: VALIDADA — concorre\n")));
+        QVERIFY2(last.out.startsWith(QStringLiteral("sorteio 2, eletrônico, ")), qPrintable(last.out));
+        QVERIFY(last.out.contains(QStringLiteral("cartela 3 da série A: VALIDADA — concorre\n")));
 
         // A draw logged before its competing set was kept (and before rows
         // were sealed) is settled against today's registry, and the tool says so.
@@ -371,9 +371,9 @@ private Q_SLOTS:
         sqlite3_close(db);
         const Run older = runProgram(kCli, {"check-card", "--series", "A", "--card", "3", "--draw", "1", "--dir", dir});
         QCOMPARE(older.status, 0);
-        QVERIFY2(older.out.contains(QStringLiteral("draw 1 was logged before the competing set was kept")),
+        QVERIFY2(older.out.contains(QStringLiteral("o sorteio 1 foi registrado antes de o conjunto que concorre ser guardado")),
                  qPrintable(older.out));
-        QVERIFY(older.out.contains(QStringLiteral("card 3 of series A: VALIDADA — concorre\n")));
+        QVERIFY(older.out.contains(QStringLiteral("cartela 3 da série A: VALIDADA — concorre\n")));
     }
 
     void checkCardArguments_data()
@@ -381,18 +381,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no card") << QStringList{"--series", "A"} << 2 << "usage";
-        QTest::newRow("no series") << QStringList{"--card", "1"} << 2 << "usage";
-        QTest::newRow("series M") << QStringList{"--series", "M", "--card", "1"} << 2 << "not a series letter";
-        QTest::newRow("series AB") << QStringList{"--series", "AB", "--card", "1"} << 2 << "not a series letter";
-        QTest::newRow("card 0") << QStringList{"--series", "A", "--card", "0"} << 2 << "not a card number";
-        QTest::newRow("card 2001") << QStringList{"--series", "A", "--card", "2001"} << 2 << "not a card number";
-        QTest::newRow("card abc") << QStringList{"--series", "A", "--card", "abc"} << 2 << "not a card number";
-        QTest::newRow("draw 0") << QStringList{"--series", "A", "--card", "1", "--draw", "0"} << 2 << "not a draw number";
+        QTest::newRow("no card") << QStringList{"--series", "A"} << 2 << "uso:";
+        QTest::newRow("no series") << QStringList{"--card", "1"} << 2 << "uso:";
+        QTest::newRow("series M") << QStringList{"--series", "M", "--card", "1"} << 2 << "não é uma letra de série";
+        QTest::newRow("series AB") << QStringList{"--series", "AB", "--card", "1"} << 2 << "não é uma letra de série";
+        QTest::newRow("card 0") << QStringList{"--series", "A", "--card", "0"} << 2 << "não é um número de cartela";
+        QTest::newRow("card 2001") << QStringList{"--series", "A", "--card", "2001"} << 2 << "não é um número de cartela";
+        QTest::newRow("card abc") << QStringList{"--series", "A", "--card", "abc"} << 2 << "não é um número de cartela";
+        QTest::newRow("draw 0") << QStringList{"--series", "A", "--card", "1", "--draw", "0"} << 2 << "não é um número de sorteio";
         QTest::newRow("draw not logged") << QStringList{"--series", "A", "--card", "1", "--draw", "9"} << 1
-                                         << "draw 9 is not in the draw log";
+                                         << "o sorteio 9 não está no registro dos sorteios";
         QTest::newRow("card not in the card file") << QStringList{"--series", "B", "--card", "1"} << 1
-                                                   << "not in the card file";
+                                                   << "não está no arquivo de cartelas";
         QTest::newRow("no draw yet") << QStringList{"--series", "A", "--card", "2", "--empty"} << 0 << "";
     }
     void checkCardArguments()
@@ -411,9 +411,9 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         if (status == 2)
-            QVERIFY(r.err.contains(QStringLiteral("usage:")));
+            QVERIFY(r.err.contains(QStringLiteral("uso:")));
         if (empty) // before any draw, the registry as it stands
-            QVERIFY2(r.out.startsWith(QStringLiteral("no draw in the draw log")) &&
+            QVERIFY2(r.out.startsWith(QStringLiteral("nenhum sorteio no registro dos sorteios")) &&
                          r.out.contains(QStringLiteral("VALIDADA — concorre\nCartão 7\n")) &&
                          r.out.contains(QStringLiteral("\nCartão 8  DEVOLVIDO\n")),
                      qPrintable(r.out));

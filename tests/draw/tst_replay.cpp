@@ -38,7 +38,7 @@ private Q_SLOTS:
         g.startManual();
         for (int ball : balls) {
             g.clickBall(ball);
-            panel += QStringLiteral("ball %1\n").arg(ball);
+            panel += QStringLiteral("pedra %1\n").arg(ball);
             const QString memo = g.text(QStringLiteral("Memo1"));
             if (!memo.isEmpty())
                 panel += memo + QLatin1Char('\n');
@@ -77,26 +77,26 @@ private Q_SLOTS:
         const Run list = runProgram(kCli, {"draw-log", "--dir", dir});
         QCOMPARE(list.status, 0);
         const QStringList lines = list.out.split(QLatin1Char('\n'));
-        QVERIFY2(lines[0].startsWith(QStringLiteral("draw 1  ")) && lines[0].contains(QStringLiteral("manual  9 balls")),
+        QVERIFY2(lines[0].startsWith(QStringLiteral("sorteio 1  ")) && lines[0].contains(QStringLiteral("manual  9 pedras")),
                  qPrintable(list.out));
-        QCOMPARE(lines[1], QStringLiteral("  competing: 2 cards, 1 returned tickets, 11 tickets compete"));
-        QCOMPARE(lines[2], QStringLiteral("  balls: 24 40 70 87 1 21 32 72 51 5 -5"));
-        QCOMPARE(lines[3], QStringLiteral("  prizes: LINHA card 1 series A ticket 1 at ball 51; "
-                                          "LINHA card 2 series A ticket 7 at ball 51"));
-        QVERIFY(lines[4].startsWith(QStringLiteral("draw 2  ")) && lines[4].contains(QStringLiteral("(not ended)")));
-        QVERIFY(lines[4].contains(QStringLiteral("electronic  1 balls")));
+        QCOMPARE(lines[1], QStringLiteral("  concorrem: 2 cartelas, 1 cartões devolvidos, 11 cartões concorrem"));
+        QCOMPARE(lines[2], QStringLiteral("  pedras: 24 40 70 87 1 21 32 72 51 5 -5"));
+        QCOMPARE(lines[3], QStringLiteral("  prêmios: LINHA cartela 1 série A cartão 1 na pedra 51; "
+                                          "LINHA cartela 2 série A cartão 7 na pedra 51"));
+        QVERIFY(lines[4].startsWith(QStringLiteral("sorteio 2  ")) && lines[4].contains(QStringLiteral("(não encerrado)")));
+        QVERIFY(lines[4].contains(QStringLiteral("eletrônico  1 pedras")));
 
         const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir});
         QCOMPARE(events.status, 0);
-        QVERIFY2(events.out.contains(QStringLiteral("ball 51 drawn (linha)\n    CARTELA 1 SERIE A\n    LINHA. Cartão 1\n")),
+        QVERIFY2(events.out.contains(QStringLiteral("pedra 51 sorteada (linha)\n    CARTELA 1 SERIE A\n    LINHA. Cartão 1\n")),
                  qPrintable(events.out));
-        QVERIFY(events.out.contains(QStringLiteral("    winner: LINHA card 2 series A ticket 7\n")));
-        QVERIFY(events.out.contains(QStringLiteral("ball 5 taken back (full ticket only)")));
-        QVERIFY(events.out.contains(QStringLiteral("draw 1 ends")));
+        QVERIFY(events.out.contains(QStringLiteral("    vencedor: LINHA cartela 2 série A cartão 7\n")));
+        QVERIFY(events.out.contains(QStringLiteral("pedra 5 retirada (só o cartão cheio)")));
+        QVERIFY(events.out.contains(QStringLiteral("o sorteio 1 termina")));
 
         const Run same = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
         QCOMPARE(same.status, 0);
-        QCOMPARE(same.out, QStringLiteral("draw 1: every announcement of its 11 ball events matches the log\n"));
+        QCOMPARE(same.out, QStringLiteral("sorteio 1: cada anúncio dos seus 11 eventos de pedra é o que o registro diz\n"));
 
         // Ticket 7 returned and more cards sold after the draw: the draw is
         // checked against what competed in it, and still matches.
@@ -117,10 +117,10 @@ private Q_SLOTS:
         sqlite3_close(db);
         const Run older = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
         QCOMPARE(older.status, 1);
-        QVERIFY2(older.out.startsWith(QStringLiteral("draw 1 was logged before the competing set was kept")),
+        QVERIFY2(older.out.startsWith(QStringLiteral("o sorteio 1 foi registrado antes de o conjunto que concorre ser guardado")),
                  qPrintable(older.out + older.err));
-        QVERIFY2(older.out.contains(QStringLiteral("ball 70: the log says")), qPrintable(older.out));
-        QVERIFY(older.out.contains(QStringLiteral("do not announce what the log says")));
+        QVERIFY2(older.out.contains(QStringLiteral("pedra 70: o registro diz")), qPrintable(older.out));
+        QVERIFY(older.out.contains(QStringLiteral("não anunciam o que o registro diz")));
 
         QCOMPARE(runProgram(kCli, {"replay", "--draw", "9", "--dir", dir}).status, 1);
         QCOMPARE(runProgram(kCli, {"draw-log", "--draw", "9", "--dir", dir}).status, 1);
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         const Run replayed = runProgram(kCli, {"replay", "--draw", "1", "--dir", g.dir.path()});
         QCOMPARE(replayed.status, 0);
-        QCOMPARE(replayed.out, QStringLiteral("draw 1: every announcement of its 15 ball events matches the log\n"));
+        QCOMPARE(replayed.out, QStringLiteral("sorteio 1: cada anúncio dos seus 15 eventos de pedra é o que o registro diz\n"));
         const Run verified = runProgram(kCli, {"draw-log", "--verify", "--dir", g.dir.path()});
         QCOMPARE(verified.status, 0);
         const std::optional<LoggedDraw> draw = LoggedDraw::read(g.dir.path(), 1);
@@ -240,13 +240,13 @@ private Q_SLOTS:
         QVERIFY(next.startDraw(DrawMode::Manual));
         const Run list = runProgram(kCli, {"draw-log", "--dir", dir.path()});
         QCOMPARE(list.status, 0);
-        QVERIFY2(list.out.startsWith(QStringLiteral("draw 1  ")) && list.out.section('\n', 0, 0).contains("(interrupted)"),
+        QVERIFY2(list.out.startsWith(QStringLiteral("sorteio 1  ")) && list.out.section('\n', 0, 0).contains("(interrompido)"),
                  qPrintable(list.out));
-        QVERIFY(list.out.contains(QStringLiteral("draw 2  ")) && list.out.contains(QStringLiteral("(not ended)")));
+        QVERIFY(list.out.contains(QStringLiteral("sorteio 2  ")) && list.out.contains(QStringLiteral("(não encerrado)")));
         const Run events = runProgram(kCli, {"draw-log", "--draw", "1", "--dir", dir.path()});
-        QVERIFY2(events.out.contains(QStringLiteral("draw 1 interrupted")), qPrintable(events.out));
+        QVERIFY2(events.out.contains(QStringLiteral("o sorteio 1 é interrompido")), qPrintable(events.out));
         const Run replayed = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir.path()});
-        QVERIFY2(replayed.out.contains(QStringLiteral("its 1 ball events matches")), qPrintable(replayed.out + replayed.err));
+        QVERIFY2(replayed.out.contains(QStringLiteral("seus 1 eventos de pedra é o que o registro diz")), qPrintable(replayed.out + replayed.err));
     }
 
     // A draw is used only as it was written: with a row changed after it
@@ -395,9 +395,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("folder") << "folder" << "is not a regular file but a folder";
-        QTest::newRow("FIFO") << "fifo" << "is not a regular file but a FIFO";
-        QTest::newRow("link to a device") << "device" << "is not a regular file but a device";
+        QTest::newRow("folder") << "folder" << "esse nome é de uma pasta";
+        QTest::newRow("FIFO") << "fifo" << "esse nome é de um FIFO";
+        QTest::newRow("link to a device") << "device" << "esse nome é de um dispositivo";
     }
     void unreadableLog()
     {
@@ -445,11 +445,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(QDir(dir).filePath("compl22.cds")));
         const Run lost = runProgram(kCli, {"replay", "--draw", "1", "--dir", dir});
         QCOMPARE(lost.status, 1);
-        QVERIFY2(lost.err.contains(QStringLiteral("cards of draw 1 not in the card store, not checked: C-1, C-2, ")) &&
-                     lost.err.contains(QStringLiteral("C-20 ... and 20 more\n")),
+        QVERIFY2(lost.err.contains(QStringLiteral("cartelas do sorteio 1 que não estão no arquivo de cartelas, não conferidas: C-1, C-2, ")) &&
+                     lost.err.contains(QStringLiteral("C-20 ... e mais 20\n")),
                  qPrintable(lost.err));
-        QVERIFY2(lost.out.endsWith(QStringLiteral(" ball events of draw 1 do not announce what the log says "
-                                                  "(the first 5 are shown)\n")),
+        QVERIFY2(lost.out.endsWith(QStringLiteral(" eventos de pedra do sorteio 1 não anunciam o que o registro diz "
+                                                  "(os primeiros 5 são mostrados)\n")),
                  qPrintable(lost.out.right(300)));
         QVERIFY2(lost.out.count(QLatin1Char('\n')) <= 5 * (2 + 2 * 21) + 1, qPrintable(lost.out.left(3000)));
     }
@@ -461,7 +461,7 @@ private Q_SLOTS:
         const Run run = runProgram(kCli, {"replay", "--balls", "1,2,3,4,5,6,7,8,9,10", "--dir", dir.path()});
         QCOMPARE(run.status, 0);
         QVERIFY(run.err.contains(QStringLiteral("C-5")));
-        QVERIFY(run.out.startsWith(QStringLiteral("ball 1\nball 2\n")));
+        QVERIFY(run.out.startsWith(QStringLiteral("pedra 1\npedra 2\n")));
     }
 
     // A folder without a log proves nothing, and --verify says so.
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const Run run = runProgram(kCli, {"draw-log", "--verify", "--dir", dir.path()});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("there is no draw log (Sorteios.cds) in ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("não há registro dos sorteios (Sorteios.cds) em ")), qPrintable(run.err));
         QCOMPARE(run.out, QString());
     }
 
@@ -478,19 +478,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no list") << QStringList{"replay"} << "usage";
-        QTest::newRow("empty list") << QStringList{"replay", "--balls", ""} << "empty";
+        QTest::newRow("no list") << QStringList{"replay"} << "uso:";
+        QTest::newRow("empty list") << QStringList{"replay", "--balls", ""} << "vazia";
         QTest::newRow("ball 0") << QStringList{"replay", "--balls", "1,0"} << "'0'";
         QTest::newRow("ball 91") << QStringList{"replay", "--balls", "91"} << "'91'";
         QTest::newRow("not a number") << QStringList{"replay", "--balls", "7,x"} << "'x'";
         QTest::newRow("two commas") << QStringList{"replay", "--balls", "7,,8"} << "''";
         QTest::newRow("missing folder") << QStringList{"replay", "--balls", "7", "--dir", "/nonexistent/hall"}
-                                        << "not found";
-        QTest::newRow("repeated option") << QStringList{"replay", "--balls", "7", "--balls", "8"} << "more than once";
-        QTest::newRow("balls and draw") << QStringList{"replay", "--balls", "7", "--draw", "1"} << "usage";
-        QTest::newRow("draw with switches") << QStringList{"replay", "--draw", "1", "--linha"} << "own prize switches";
-        QTest::newRow("draw 0") << QStringList{"replay", "--draw", "0"} << "not a draw number";
-        QTest::newRow("log of draw x") << QStringList{"draw-log", "--draw", "x"} << "not a draw number";
+                                        << "não existe";
+        QTest::newRow("repeated option") << QStringList{"replay", "--balls", "7", "--balls", "8"} << "mais de uma vez";
+        QTest::newRow("balls and draw") << QStringList{"replay", "--balls", "7", "--draw", "1"} << "uso:";
+        QTest::newRow("draw with switches") << QStringList{"replay", "--draw", "1", "--linha"} << "próprias chaves de prêmio";
+        QTest::newRow("draw 0") << QStringList{"replay", "--draw", "0"} << "não é um número de sorteio";
+        QTest::newRow("log of draw x") << QStringList{"draw-log", "--draw", "x"} << "não é um número de sorteio";
     }
     void badArguments()
     {

@@ -30,9 +30,9 @@ private Q_SLOTS:
         QTest::newRow("first 2001") << QStringList{"--series", "A", "--first", "2001", "--last", "2500"} << 1
                                     << "A numeração das cartelas excede o permitido. Corrija.";
         QTest::newRow("first 0") << QStringList{"--series", "A", "--first", "0", "--last", "2"} << 1
-                                 << "nothing exported";
+                                 << "nada foi exportado";
         QTest::newRow("first empty") << QStringList{"--series", "A", "--first", "", "--last", "2"} << 1
-                                     << "nothing exported";
+                                     << "nada foi exportado";
         QTest::newRow("not a number") << QStringList{"--series", "A", "--first", "1", "--last", "2x"} << 1
                                       << "'2x' não é um valor inteiro válido. Corrija.";
         QTest::newRow("fill outside the code page") << QStringList{"--series", "A", "--first", "1", "--last", "2",
@@ -40,9 +40,9 @@ private Q_SLOTS:
                                                     << 1 << "Windows-1252";
         QTest::newRow("series B without its file") << QStringList{"--series", "B", "--first", "1", "--last", "2"} << 1
                                                    << "A cartela B-1 não está disponível";
-        QTest::newRow("without last") << QStringList{"--series", "A", "--first", "1"} << 2 << "usage:";
+        QTest::newRow("without last") << QStringList{"--series", "A", "--first", "1"} << 2 << "uso:";
         QTest::newRow("unknown option") << QStringList{"--series", "A", "--first", "1", "--last", "2", "--sheets", "4"}
-                                        << 2 << "usage:";
+                                        << 2 << "uso:";
     }
     void exportCsv()
     {

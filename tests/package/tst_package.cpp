@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTest::newRow("bolaris, two")
             << "usr/bin/bolaris" << QStringList{"--user-folder", "x"} << "usage: bolaris [--user-folder]";
         QTest::newRow("bolaris-cli") << "usr/bin/bolaris-cli" << QStringList{}
-                                     << "usage: bolaris-cli COMMAND";
+                                     << "uso: bolaris-cli COMANDO";
     }
     void programsRefuseUnknownArguments()
     {

@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.status, 2);
-        QVERIFY(r.err.contains(QStringLiteral("usage:")));
+        QVERIFY(r.err.contains(QStringLiteral("uso:")));
     }
 
     // The commands that paint run in bolaris-cli-paint: without it beside the
@@ -51,7 +51,7 @@ private Q_SLOTS:
         const Run painting = bolaris::test::runProgram(
             alone, {"ata", "--draw", "1", "--out", QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))});
         QCOMPARE(painting.status, 1);
-        QVERIFY2(painting.err.contains(QStringLiteral("bolaris-cli: cannot run")), qPrintable(painting.err));
+        QVERIFY2(painting.err.contains(QStringLiteral("bolaris-cli: não foi possível executar")), qPrintable(painting.err));
         QVERIFY(painting.err.contains(QStringLiteral("bolaris-cli-paint")));
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))));
         // One beside it that cannot be run is the one named.
@@ -63,11 +63,11 @@ private Q_SLOTS:
         const Run named = bolaris::test::runProgram(
             alone, {"ata", "--draw", "1", "--out", QDir(dir.path()).filePath(QStringLiteral("ata.pdf"))});
         QCOMPARE(named.status, 1);
-        QVERIFY2(named.err.contains(QStringLiteral("bolaris-cli: cannot run ") + helper + QStringLiteral(": ")),
+        QVERIFY2(named.err.contains(QStringLiteral("bolaris-cli: não foi possível executar ") + helper + QStringLiteral(": ")),
                  qPrintable(named.err));
         const Run other = bolaris::test::runProgram(alone, {"draw-log", "--dir", dir.path()});
         QCOMPARE(other.status, 0);
-        QCOMPARE(other.out, QStringLiteral("no draw in the log\n"));
+        QCOMPARE(other.out, QStringLiteral("nenhum sorteio no registro\n"));
     }
 
     // The run folder as the README's run command prepares it.
@@ -109,7 +109,7 @@ private Q_SLOTS:
         bolaris::test::writeCardFile(dir.path(), {{2005, bad}});
         const Run r = cli({"verify-store", "--dir", dir.path()});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.out.startsWith(QStringLiteral("card B-5: card row 1")), qPrintable(r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("cartela B-5: a linha 1 da cartela não sobe em cinco colunas diferentes")), qPrintable(r.out));
 
         const QString file = QDir(dir.path()).filePath(QStringLiteral("compl22.cds"));
         bolaris::test::writeBytes(file, "garbage");

@@ -44,7 +44,7 @@ private Q_SLOTS:
         disk.fillUp(8 * 1024);
         const Run r = cli(issueArgs(QStringLiteral("check3"), 60, dir.path(), out));
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(out + QStringLiteral(" was not written: No space left on device")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(out + QStringLiteral(" não foi gravado: o disco está cheio")), qPrintable(r.err));
         QCOMPARE(bolaris::test::readBytes(out), good);
         QCOMPARE(disk.files(), QStringList{"o.pdf"});
     }
@@ -57,8 +57,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("says");
         for (const char *model : {"checkgg", "check3a4", "check3"}) {
-            QTest::addRow("%s, read-only", model) << model << true << "cannot be written: Read-only file system";
-            QTest::addRow("%s, full", model) << model << false << "disk is full";
+            QTest::addRow("%s, read-only", model) << model << true << "não aceita arquivos: o disco só permite leitura";
+            QTest::addRow("%s, full", model) << model << false << "o disco está cheio";
         }
     }
     void folderThatTakesNoDatasets()
@@ -117,7 +117,7 @@ private Q_SLOTS:
         }
         const Run r = cli(issueArgs(QStringLiteral("check3"), 4, dir.path(), out));
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("one of the program's data files")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("um dos arquivos de dados do programa")), qPrintable(r.err));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(bolaris::test::readBytes(QDir(dir.path()).filePath(it.key())), it.value());
     }
@@ -188,8 +188,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("says");
         QTest::newRow("missing folder") << "/nonexistent/o.pdf"
-                                        << "cannot write /nonexistent/o.pdf: the folder /nonexistent does not exist";
-        QTest::newRow("a folder") << "." << "it is a folder";
+                                        << "/nonexistent/o.pdf não pode ser gravado: a pasta /nonexistent não existe";
+        QTest::newRow("a folder") << "." << "o nome é de uma pasta";
     }
     void badOutputPlace()
     {
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("given more than once")) && err.contains(QStringLiteral("usage:")),
+        QVERIFY2(err.contains(QStringLiteral("foi dada mais de uma vez")) && err.contains(QStringLiteral("uso:")),
                  qPrintable(err));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }

@@ -130,7 +130,7 @@ private Q_SLOTS:
 
         const Run refused = cli({"validate", "--series", "A", "--cards", "1", "--dir", dir.path()});
         QCOMPARE(refused.status, 1);
-        QVERIFY2(refused.err.contains(QStringLiteral("open in Bolaris")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QStringLiteral("aberto no Bolaris")), qPrintable(refused.err));
         QVERIFY(rows(QDir(dir.path()).filePath(QStringLiteral("Validadas.cds"))).isEmpty());
 
         ::kill(pid_t(program.processId()), SIGKILL);
@@ -177,10 +177,10 @@ private Q_SLOTS:
         QTest::newRow("bad series") << QStringList{"validate", "--series", "Z", "--cards", "5"} << 1
                                     << "Série inválida. Corrija." << base << QStringList{"A,9,2"} << QByteArray();
         QTest::newRow("past 2000") << QStringList{"validate", "--series", "A", "--cards", "1999-2003"} << 1
-                                   << "above 2000" << QStringList{"A,1", "A,2", "A,1999", "A,2000"}
+                                   << "acima de 2000" << QStringList{"A,1", "A,2", "A,1999", "A,2000"}
                                    << QStringList{"A,9,2"} << QByteArray();
         QTest::newRow("no number") << QStringList{"validate", "--series", "A", "--cards", "abc"} << 1
-                                   << "nothing entered" << base << QStringList{"A,9,2"} << QByteArray();
+                                   << "nada foi registrado" << base << QStringList{"A,9,2"} << QByteArray();
         QTest::newRow("ticket of unsold card") << QStringList{"return-ticket", "--series", "A", "--ticket", "13"} << 1
                                                << "Cartela 3 não validada." << base << QStringList{"A,9,2"} << QByteArray();
         QTest::newRow("ticket added") << QStringList{"return-ticket", "--series", "A", "--ticket", "1"} << 0 << ""
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTest::newRow("ticket removed") << QStringList{"return-ticket", "--series", "A", "--ticket", "9", "--yes"}
                                         << 0 << "Cartão já validado." << base << QStringList{} << QByteArray();
         QTest::newRow("ticket out of range") << QStringList{"return-ticket", "--series", "A", "--ticket", "12001"}
-                                             << 1 << "not entered" << base << QStringList{"A,9,2"} << QByteArray();
+                                             << 1 << "não foi registrado" << base << QStringList{"A,9,2"} << QByteArray();
     }
     void toolEntries()
     {
@@ -274,7 +274,7 @@ private Q_SLOTS:
         sqlite3_exec(block.holder, "BEGIN EXCLUSIVE; DELETE FROM records;", nullptr, nullptr, nullptr);
         const Run r = cli({"validate", "--series", "B", "--cards", "1", "--dir", dir.path()});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Cartoes.cds")) && r.err.contains(QStringLiteral("nothing was changed")),
+        QVERIFY2(r.err.contains(QStringLiteral("Cartoes.cds")) && r.err.contains(QStringLiteral("Nada foi alterado")),
                  qPrintable(r.err));
         block.clear();
         QVERIFY(aside(dir).isEmpty());
@@ -467,7 +467,7 @@ private Q_SLOTS:
                              + QSysInfo::bootUniqueId() + '\n');
         const Run busy = cli({"validate", "--series", "A", "--cards", "1", "--dir", dir.path()});
         QCOMPARE(busy.status, 1);
-        QVERIFY2(busy.err.contains(QStringLiteral("another bolaris-cli (process %1)").arg(holder.processId())),
+        QVERIFY2(busy.err.contains(QStringLiteral("outro bolaris-cli (processo %1)").arg(holder.processId())),
                  qPrintable(busy.err));
         holder.kill();
         holder.waitForFinished();
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(disk.makeReadOnly());
         const Run readOnly = cli({"return-ticket", "--series", "A", "--ticket", "1", "--dir", disk.path()});
         QCOMPARE(readOnly.status, 1);
-        QVERIFY2(readOnly.err.contains(QStringLiteral("cannot be written (Read-only file system)")),
+        QVERIFY2(readOnly.err.contains(QStringLiteral("não aceita arquivos (o disco só permite leitura)")),
                  qPrintable(readOnly.err));
         QVERIFY(!readOnly.err.contains(QStringLiteral("Bolaris")));
     }
@@ -489,9 +489,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("room");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no room at all") << 0 << "cannot be written (No space left on device)";
+        QTest::newRow("no room at all") << 0 << "não aceita arquivos (o disco está cheio)";
         QTest::newRow("room for the lock only")
-            << 8192 << "Validadas.cds: cannot be written (database or disk is full)";
+            << 8192 << "O arquivo Validadas.cds não foi gravado: o disco está cheio";
     }
     void fullFolderWithoutRegistry()
     {
@@ -502,8 +502,8 @@ private Q_SLOTS:
         disk.fillUp(room);
         const Run r = cli({"validate", "--series", "A", "--cards", "1", "--dir", disk.path()});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(says) && !r.err.contains(QStringLiteral("moved aside"))
-                     && !r.err.contains(QStringLiteral("read")),
+        QVERIFY2(r.err.contains(says) && !r.err.contains(QStringLiteral("guardado"))
+                     && !r.err.contains(QStringLiteral("lido")),
                  qPrintable(r.err));
         QVERIFY(!disk.files().contains(QStringLiteral("Validadas.cds")));
         QVERIFY(disk.files().filter(QStringLiteral("danificado")).isEmpty());

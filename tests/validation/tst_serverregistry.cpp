@@ -747,7 +747,7 @@ private Q_SLOTS:
         QCOMPARE(cli({"registry-push", "--dir", dir, "--registry", url}), 0);
         QString said;
         QCOMPARE(cli({"registry-push", "--dir", dir, "--registry", url}, &said), 1);
-        QVERIFY2(said.contains("not empty"), qPrintable(said));
+        QVERIFY2(said.contains("não está vazio"), qPrintable(said));
 
         // Entries with --registry go to the server, not to the folder.
         QCOMPARE(cli({"validate", "--series", "H", "--cards", "5", "--dir", dir, "--registry", url}), 0);

@@ -32,7 +32,8 @@ int ata(const QStringList &args, Streams io)
         if (iso.match(text).hasMatch())
             day = QDate::fromString(text, Qt::ISODate);
         if (!day.isValid()) {
-            io.err << "bolaris-cli: --date: '" << text.left(20) << "' is not a date AAAA-MM-DD" << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: --date: '%1' não é uma data AAAA-MM-DD").arg(text.left(20))
+                   << Qt::endl;
             return 2;
         }
     }
@@ -58,15 +59,19 @@ int ata(const QStringList &args, Streams io)
             hall.store.table(), hall.today());
         if (report.drawCount() == 0) {
             if (number)
-                io.err << "bolaris-cli: draw " << *number << " is not in the draw log of " << *dir << Qt::endl;
+                io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                              .arg(*number)
+                              .arg(*dir)
+                       << Qt::endl;
             else
-                io.err << "bolaris-cli: no draw of the draw log of " << *dir << " started on "
-                       << day.toString(Qt::ISODate) << Qt::endl;
+                io.err << Cli::tr("bolaris-cli: nenhum sorteio do registro dos sorteios de %1 começou em %2")
+                              .arg(*dir, day.toString(Qt::ISODate))
+                       << Qt::endl;
             return 1;
         }
         WriteFailure failure;
         if (!writePdf(*out, report.definition(), report.data(), {}, &failure)) {
-            io.err << "bolaris-cli: " << failure.english() << Qt::endl;
+            io.err << "bolaris-cli: " << writeFailure(failure) << Qt::endl;
             return 1;
         }
         // The ata is written all the same, for it says so on its pages.
@@ -78,7 +83,7 @@ int ata(const QStringList &args, Streams io)
             return 1;
         }
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     return 0;

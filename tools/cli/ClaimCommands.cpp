@@ -16,14 +16,14 @@ QString drawSummary(const LoggedDraw &d)
 {
     QString course = d.start + QStringLiteral(" .. ");
     if (d.end.isEmpty())
-        course += QStringLiteral("(not ended)");
+        course += Cli::tr("(não encerrado)");
     else
-        course += d.end + (d.declined      ? QStringLiteral(" (interrupted, not resumed)")
-                           : d.interrupted ? QStringLiteral(" (interrupted)")
+        course += d.end + (d.declined      ? Cli::tr(" (interrompido, não retomado)")
+                           : d.interrupted ? Cli::tr(" (interrompido)")
                                            : QString());
-    return QStringLiteral("draw %1, %2, %3, %4 balls")
+    return Cli::tr("sorteio %1, %2, %3, %4 pedras")
         .arg(d.number)
-        .arg(d.mode == DrawMode::Electronic ? QStringLiteral("electronic") : QStringLiteral("manual"), course)
+        .arg(d.mode == DrawMode::Electronic ? Cli::tr("eletrônico") : Cli::tr("manual"), course)
         .arg(d.drawnCount());
 }
 
@@ -59,14 +59,17 @@ int checkCard(const QStringList &args, Streams io)
     const QString seriesText = options.value(QStringLiteral("--series")).trimmed().toUpper();
     const char series = seriesText.size() == 1 ? seriesText.at(0).toLatin1() : 0;
     if (!IsSeriesLetter(series)) {
-        io.err << "bolaris-cli: --series: '" << options.value(QStringLiteral("--series")).left(20)
-               << "' is not a series letter from A to L" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: --series: '%1' não é uma letra de série de A a L")
+                      .arg(options.value(QStringLiteral("--series")).left(20))
+               << Qt::endl;
         return 2;
     }
     const std::optional<int> card = parseStrictInt(options.value(QStringLiteral("--card")).trimmed());
     if (!card || *card < 1 || *card > kCardsPerSeries) {
-        io.err << "bolaris-cli: --card: '" << options.value(QStringLiteral("--card")).left(20)
-               << "' is not a card number from 1 to " << kCardsPerSeries << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: --card: '%1' não é um número de cartela de 1 a %2")
+                      .arg(options.value(QStringLiteral("--card")).left(20))
+                      .arg(kCardsPerSeries)
+               << Qt::endl;
         return 2;
     }
     std::optional<int> asked;
@@ -83,7 +86,7 @@ int checkCard(const QStringList &args, Streams io)
     try {
         number = asked ? *asked : LoggedDraw::lastDraw(*dir);
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     Hall hall;
@@ -91,8 +94,11 @@ int checkCard(const QStringList &args, Streams io)
         return 1;
     const std::string_view text = hall.store.card(series, *card);
     if (!IsReadableCard(text)) {
-        io.err << "bolaris-cli: card " << *card << " of series " << series << " is not in the card file ("
-               << CardStore::kFileName << ") of " << *dir << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: a cartela %1 da série %2 não está no arquivo de cartelas (%3) de %4")
+                      .arg(*card)
+                      .arg(QChar::fromLatin1(series))
+                      .arg(QString::fromLatin1(CardStore::kFileName), *dir)
+               << Qt::endl;
         return 1;
     }
 
@@ -100,20 +106,30 @@ int checkCard(const QStringList &args, Streams io)
     ClaimDraw draw;
     draw.competing = hall.today();
     if (number == 0) {
-        io.out << "no draw in the draw log of " << *dir << ": the card as today's registry has it\n";
+        io.out
+            << Cli::tr(
+                   "nenhum sorteio no registro dos sorteios de %1: a cartela como o registro de hoje a tem\n")
+                   .arg(*dir);
     } else {
         const std::optional<LoggedDraw> logged = readLoggedDraw(*dir, number, io);
         if (!logged)
             return 1;
         io.out << drawSummary(*logged) << '\n';
         if (!logged->competing)
-            io.out << "draw " << number << " was logged before the competing set was kept with each draw: it is "
-                   << "checked against today's registry\n";
+            io.out
+                << Cli::tr(
+                       "o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
+                       "sorteio: ele é conferido contra o registro de hoje\n")
+                       .arg(number);
         const int impossible = logged->play(*hall.game, state, draw.competing, {});
         if (impossible >= 0) {
             io.out.flush();
-            io.err << "bolaris-cli: event " << impossible + 1 << " of draw " << number
-                   << " cannot be played again; the log is not a draw's own" << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: o evento %1 do sorteio %2 não pode ser repetido; o registro não "
+                              "é o de um "
+                              "sorteio")
+                          .arg(impossible + 1)
+                          .arg(number)
+                   << Qt::endl;
             return 1;
         }
         // A card sold since the draw started is told as such, not as unsold.
@@ -123,7 +139,9 @@ int checkCard(const QStringList &args, Streams io)
     }
 
     const CardClaim claim = CardClaim::of(series, *card, draw, true);
-    io.out << "card " << *card << " of series " << series << ": " << claim.status() << '\n';
+    io.out
+        << Cli::tr("cartela %1 da série %2: %3").arg(*card).arg(QChar::fromLatin1(series)).arg(claim.status())
+        << '\n';
     for (int position = 1; position <= 6; ++position) {
         const CardClaim::Ticket &ticket = claim.tickets[size_t(position - 1)];
         io.out << "Cartão " << ticket.number << (ticket.returned ? "  " + CardClaim::returnedMark() : QString())

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "Language.h"
 #include "validation/RegistryLocation.h"
 
 namespace bolaris::cli {

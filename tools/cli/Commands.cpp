@@ -4,49 +4,60 @@ namespace bolaris::cli {
 
 namespace {
 
-const char *const kUsage =
-    "usage: bolaris-cli COMMAND [OPTIONS]\n"
-    "       bolaris-cli --help | --version\n"
-    "  dump-store [--dir DIR]          print every filled card: index;text\n"
-    "  verify-store [--dir DIR]        check every filled card against the card rules\n"
-    "  generate-series --out FILE      write the card file of series B to L\n"
-    "  dump-dataset FILE               print a .cds file: field names, then one line per record\n"
-    "  validate --series TEXT --cards TEXT [--yes] [--dir DIR] [--registry URL]\n"
-    "                                  enter a card or a range of cards as sold (Enter in the panel)\n"
-    "  return-ticket --series TEXT --ticket TEXT [--yes] [--dir DIR] [--registry URL]\n"
-    "                                  enter a returned ticket of a sold card\n"
-    "  issue-pdf --model NAME --series TEXT --first N --last M [--fill TEXT] [--dir DIR] --out FILE.pdf\n"
-    "                                  issue cards as \"Emite\" does and save the sheets as PDF;\n"
-    "                                  NAME: check14 check3 check4 check2 check1 checkg checkgg check3a4\n"
-    "  make-media [--dir DIR]          write the ball voices, sounds and pictures into DIR (files\n"
-    "                                  not made by the program, such as recorded voices, are kept)\n"
-    "  export-csv --series TEXT --first N --last M [--per-sheet K] [--fill TEXT] [--dir DIR]\n"
-    "                                  write CARTGRAF.CSV and cartgraf.cds as \"Gera\" does\n"
-    "  replay --balls LIST [--cantos] [--linha] [--2linhas] [--dir DIR] [--registry URL]\n"
-    "                                  re-check a draw from its balls (1,2,...; a repeated ball is taken\n"
-    "                                  back) and print the Draw panel's report after each\n"
-    "  replay --draw N [--dir DIR] [--registry URL]\n"
-    "                                  replay draw N of the draw log against what competed in it and\n"
-    "                                  say whether every announcement matches what was logged\n"
-    "  draw-log [--draw N] [--dir DIR] list the logged draws, or every event of draw N\n"
-    "  draw-log --verify [--dir DIR]   check the draw log's seals: intact, or the first draw and event\n"
-    "                                  changed, removed or inserted\n"
-    "  check-card --series S --card N [--draw N] [--dir DIR] [--registry URL]\n"
-    "                                  a claim in a logged draw (default: the last): the card's tickets\n"
-    "                                  with the drawn numbers marked, whether it competed, its returned\n"
-    "                                  tickets and each ticket's prizes with their balls\n"
-    "  ata (--draw N | --date AAAA-MM-DD) --out FILE.pdf [--dir DIR] [--registry URL]\n"
-    "                                  write the minutes (\"Ata do sorteio\") of a draw or of every draw\n"
-    "                                  of a day as PDF\n"
-    "  registry-push --dir DIR --registry URL\n"
-    "                                  copy the folder's registry into an empty registry on a server\n"
-    "  registry-pull --registry URL --dir DIR\n"
-    "                                  write the server's registry into the folder's files (the folder\n"
-    "                                  must have none)\n"
-    "  URL is postgresql://USER@HOST:PORT/DATABASE; without --registry, BOLARIS_REGISTRY or the line\n"
-    "  registro=URL of DIR/bolaris.conf names it, else the folder's files are the registry.\n"
-    "  Questions of the panel are asked on the terminal: s or sim answers Yes, n answers No;\n"
-    "  No answer (an empty line, or the end of the input) takes the default, No; --yes answers Yes.\n";
+// The usage, in the tool's language.
+QString usage()
+{
+    return Cli::tr(
+        "uso: bolaris-cli COMANDO [OPÇÕES]\n"
+        "     bolaris-cli --help | --version\n"
+        "  dump-store [--dir PASTA]        mostra cada cartela carregada: índice;texto\n"
+        "  verify-store [--dir PASTA]      confere cada cartela carregada com as regras das cartelas\n"
+        "  generate-series --out ARQUIVO   grava o arquivo de cartelas das séries B a L\n"
+        "  dump-dataset ARQUIVO            mostra um arquivo .cds: os nomes dos campos, depois uma linha por\n"
+        "                                  registro\n"
+        "  validate --series TEXTO --cards TEXTO [--yes] [--dir PASTA] [--registry URL]\n"
+        "                                  registra como vendida uma cartela ou um intervalo de cartelas\n"
+        "                                  (Enter no painel)\n"
+        "  return-ticket --series TEXTO --ticket TEXTO [--yes] [--dir PASTA] [--registry URL]\n"
+        "                                  registra um cartão devolvido de uma cartela vendida\n"
+        "  issue-pdf --model NOME --series TEXTO --first N --last M [--fill TEXTO] [--dir PASTA]\n"
+        "            --out ARQUIVO.pdf\n"
+        "                                  emite as cartelas como \"Emite\" e grava as folhas em PDF;\n"
+        "                                  NOME: check14 check3 check4 check2 check1 checkg checkgg check3a4\n"
+        "  make-media [--dir PASTA]        grava as vozes, os sons e as imagens das pedras em PASTA (os\n"
+        "                                  arquivos que o programa não fez, como vozes gravadas, são mantidos)\n"
+        "  export-csv --series TEXTO --first N --last M [--per-sheet K] [--fill TEXTO] [--dir PASTA]\n"
+        "                                  grava CARTGRAF.CSV e cartgraf.cds como \"Gera\"\n"
+        "  replay --balls LISTA [--cantos] [--linha] [--2linhas] [--dir PASTA] [--registry URL]\n"
+        "                                  confere de novo um sorteio a partir das suas pedras (1,2,...; uma\n"
+        "                                  pedra repetida é retirada) e mostra o relatório do painel do\n"
+        "                                  sorteio após cada uma\n"
+        "  replay --draw N [--dir PASTA] [--registry URL]\n"
+        "                                  repete o sorteio N do registro dos sorteios contra o que concorreu\n"
+        "                                  nele e diz se cada anúncio é o que foi registrado\n"
+        "  draw-log [--draw N] [--dir PASTA]\n"
+        "                                  lista os sorteios registrados, ou cada evento do sorteio N\n"
+        "  draw-log --verify [--dir PASTA] confere os selos do registro dos sorteios: intacto, ou o primeiro\n"
+        "                                  sorteio e evento alterado, removido ou inserido\n"
+        "  check-card --series S --card N [--draw N] [--dir PASTA] [--registry URL]\n"
+        "                                  uma cartela reclamada num sorteio registrado (o último, sem\n"
+        "                                  --draw): os cartões com as pedras sorteadas marcadas, se ela\n"
+        "                                  concorreu, os cartões devolvidos e os prêmios de cada cartão com\n"
+        "                                  as pedras\n"
+        "  ata (--draw N | --date AAAA-MM-DD) --out ARQUIVO.pdf [--dir PASTA] [--registry URL]\n"
+        "                                  grava a ata (\"Ata do sorteio\") de um sorteio, ou de todos os\n"
+        "                                  sorteios de um dia, em PDF\n"
+        "  registry-push --dir PASTA --registry URL\n"
+        "                                  copia o registro da pasta para um registro vazio num servidor\n"
+        "  registry-pull --registry URL --dir PASTA\n"
+        "                                  grava o registro do servidor nos arquivos da pasta (que não pode\n"
+        "                                  ter nenhum)\n"
+        "  URL é postgresql://USUÁRIO@SERVIDOR:PORTA/BANCO; sem --registry, BOLARIS_REGISTRY ou a linha\n"
+        "  registro=URL de PASTA/bolaris.conf o indicam; sem nenhum deles, o registro são os arquivos da pasta.\n"
+        "  As perguntas do painel são feitas no terminal: s ou sim responde Sim, n responde Não; sem resposta\n"
+        "  (uma linha vazia, ou o fim da entrada) vale o padrão, Não; --yes responde Sim.\n"
+        "  As mensagens são em português; LANG=en_US.UTF-8 (ou LC_ALL, LC_MESSAGES) as pede em inglês.\n");
+}
 
 } // namespace
 
@@ -72,7 +83,7 @@ int run(const QStringList &args, Streams io, const Commands &painting)
         {QStringLiteral("registry-pull"), registryPull},
     };
     if (args == QStringList{QStringLiteral("--help")}) {
-        io.out << kUsage;
+        io.out << usage();
         return 0;
     }
     if (args == QStringList{QStringLiteral("--version")}) {
@@ -88,7 +99,7 @@ int run(const QStringList &args, Streams io, const Commands &painting)
     const int status = command ? command(args.mid(1), io) : 2;
     if (status == 2) {
         io.out.flush();
-        io.err << kUsage;
+        io.err << usage();
     }
     return status;
 }

@@ -13,6 +13,7 @@
 #include "game/Prizes.h"
 #include "validation/ValidationRegistry.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace {
 
 QString modeName(const QString &mode)
 {
-    return mode == QLatin1String("eletronico") ? QStringLiteral("electronic") : QStringLiteral("manual");
+    return mode == QLatin1String("eletronico") ? Cli::tr("eletrônico") : Cli::tr("manual");
 }
 
 QString switchNames(const PrizeSwitches &s)
@@ -40,10 +41,30 @@ QString switchNames(const PrizeSwitches &s)
         names << QStringLiteral("linha");
     if (s.twoRows)
         names << QStringLiteral("2linhas");
-    return names.isEmpty() ? QStringLiteral("full ticket only") : names.join(QLatin1Char(' '));
+    return names.isEmpty() ? Cli::tr("só o cartão cheio") : names.join(QLatin1Char(' '));
 }
 
 QString winnerText(const QString &prize, const TicketRef &t) { return DrawLogAnnouncements::winnerText(prize, t); }
+
+// A winner as the log writes it ("LINHA card 2 series A ticket 7") in the
+// tool's words.
+QString shownWinner(const QString &logged)
+{
+    static const QRegularExpression notation(
+        QStringLiteral("^(.*) card (\\d+) series ([A-L]) ticket (\\d+)$"));
+    const QRegularExpressionMatch m = notation.match(logged);
+    if (!m.hasMatch())
+        return logged;
+    return Cli::tr("%1 cartela %2 série %3 cartão %4")
+        .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+}
+
+QStringList shownWinners(QStringList logged)
+{
+    for (QString &winner : logged)
+        winner = shownWinner(winner);
+    return logged;
+}
 
 // A prize's name as bytes (index as in prizes::kNames).
 const QByteArray &prizeName(int index)
@@ -67,7 +88,7 @@ void writeBytes(QTextStream &out, const QByteArray &utf8)
 
 QString competingText(const CompetingSet &set)
 {
-    return QStringLiteral("%1 cards, %2 returned tickets, %3 tickets compete")
+    return Cli::tr("%1 cartelas, %2 cartões devolvidos, %3 cartões concorrem")
         .arg(set.cardCount())
         .arg(set.returnedCount())
         .arg(set.competingTickets());
@@ -79,27 +100,33 @@ int verifyLog(const QString &dir, Streams io)
     try {
         check = DrawLogWriter::verify(dir);
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     // No log proves nothing: a log removed whole is not an intact one.
     if (!check.found) {
-        io.err << "bolaris-cli: there is no draw log (" << DrawLogWriter::kFileName << ") in " << dir
-               << ": nothing to verify" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: não há registro dos sorteios (%1) em %2: nada a conferir")
+                      .arg(QString::fromUtf8(DrawLogWriter::kFileName), dir)
+               << Qt::endl;
         return 1;
     }
     if (check.intact) {
-        io.out << "the draw log is intact: " << check.sealedRows << " sealed rows";
+        io.out << Cli::tr("o registro dos sorteios está intacto: %1 linhas seladas").arg(check.sealedRows);
         if (check.unsealedRows)
-            io.out << ", " << check.unsealedRows << " rows written before rows were sealed (unsealed)";
+            io.out << Cli::tr(", %1 linhas gravadas antes de as linhas serem seladas (sem selo)")
+                          .arg(check.unsealedRows);
         io.out << Qt::endl;
         return 0;
     }
-    const char *what = check.fault == DrawLogWriter::Check::Fault::Removed    ? "removed"
-                       : check.fault == DrawLogWriter::Check::Fault::Inserted ? "inserted"
-                                                                              : "changed";
-    io.out << "the draw log was changed: draw " << check.draw << ", event " << check.event << " was " << what
-           << " after it was written" << Qt::endl;
+    const QString what = check.fault == DrawLogWriter::Check::Fault::Removed    ? Cli::tr("removido")
+                         : check.fault == DrawLogWriter::Check::Fault::Inserted ? Cli::tr("inserido")
+                                                                                : Cli::tr("alterado");
+    io.out << Cli::tr(
+                  "o registro dos sorteios foi alterado: sorteio %1, o evento %2 foi %3 depois de gravado")
+                  .arg(check.draw)
+                  .arg(check.event)
+                  .arg(what)
+           << Qt::endl;
     return 1;
 }
 
@@ -132,7 +159,7 @@ bool readLog(const QString &dir, Streams io, const std::function<void(const Draw
             DrawLogWriter::forEach(dir, visit, draw);
         return true;
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return false;
     }
 }
@@ -147,14 +174,14 @@ void printSome(QTextStream &out, const QStringList &lines)
     for (qsizetype i = 0; i < std::min(lines.size(), kShown); ++i)
         out << "  " << lines[i] << '\n';
     if (lines.size() > kShown)
-        out << "  ... and " << lines.size() - kShown << " more\n";
+        out << Cli::tr("  ... e mais %1\n").arg(lines.size() - kShown);
 }
 
 QString someOf(const QStringList &names)
 {
     QString text = names.mid(0, kShown).join(QStringLiteral(", "));
     if (names.size() > kShown)
-        text += QStringLiteral(" ... and %1 more").arg(names.size() - kShown);
+        text += Cli::tr(" ... e mais %1").arg(names.size() - kShown);
     return text;
 }
 
@@ -168,8 +195,11 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     if (!hall.open(dir, io, location, !logged->competing, logged->competing ? &*logged->competing : nullptr))
         return 1;
     if (!logged->competing)
-        io.out << "draw " << number << " was logged before the competing set was kept with each draw: it is "
-               << "checked against today's registry" << Qt::endl;
+        io.out << Cli::tr(
+                      "o sorteio %1 foi registrado antes de o conjunto que concorre ser guardado com cada "
+                      "sorteio: ele é conferido contra o registro de hoje")
+                      .arg(number)
+               << Qt::endl;
     // Announcements are compared by their numbers: the lines follow from them.
     hall.game->setAnnouncementsOnly(true);
     DrawState draw;
@@ -178,33 +208,49 @@ int replayLogged(int number, const QString &dir, const RegistryLocation &locatio
     constexpr int kEventsShown = 5;
     const int impossible = logged->play(*hall.game, draw, hall.today(), [&](size_t i, const GameStep::Result &result) {
         if (!result.missingToTell.isEmpty())
-            io.err << "bolaris-cli: cards of draw " << number << " not in the card store, not checked: "
-                   << someOf(result.missingToTell) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: cartelas do sorteio %1 que não estão no arquivo de cartelas, não "
+                              "conferidas: %2")
+                          .arg(number)
+                          .arg(someOf(result.missingToTell))
+                   << Qt::endl;
         const LoggedDraw::Ball &e = logged->balls[i];
         if (e.sameAs(result.report) || ++differing > kEventsShown)
             return;
         const Announced now = announcedBy(result.report), then = e.announced();
-        io.out << "ball " << e.ball << (e.drawn ? "" : " (taken back)") << ": the log says\n";
-        printSome(io.out, then.lines + then.winners);
-        io.out << "now it is\n";
-        printSome(io.out, now.lines + now.winners);
+        io.out << (e.drawn ? Cli::tr("pedra %1: o registro diz\n")
+                           : Cli::tr("pedra %1 (retirada): o registro diz\n"))
+                      .arg(e.ball);
+        printSome(io.out, then.lines + shownWinners(then.winners));
+        io.out << Cli::tr("agora é\n");
+        printSome(io.out, now.lines + shownWinners(now.winners));
     });
     if (impossible >= 0) {
         const LoggedDraw::Ball &e = logged->balls[size_t(impossible)];
-        io.out << "event " << impossible + 1 << ": ball " << e.ball << " cannot be "
-               << (e.drawn ? "drawn" : "taken back") << " again; the log is not a draw's own" << Qt::endl;
+        io.out
+            << (e.drawn
+                    ? Cli::tr("evento %1: a pedra %2 não pode ser sorteada de novo; o registro não é o de um "
+                              "sorteio")
+                    : Cli::tr("evento %1: a pedra %2 não pode ser retirada de novo; o registro não é o de um "
+                              "sorteio"))
+                   .arg(impossible + 1)
+                   .arg(e.ball)
+            << Qt::endl;
         ++differing;
     }
     if (differing) {
-        io.out << differing << " of " << logged->balls.size() << " ball events of draw " << number
-               << " do not announce what the log says";
+        io.out << Cli::tr("%1 de %2 eventos de pedra do sorteio %3 não anunciam o que o registro diz")
+                      .arg(differing)
+                      .arg(logged->balls.size())
+                      .arg(number);
         if (differing > kEventsShown)
-            io.out << " (the first " << kEventsShown << " are shown)";
+            io.out << Cli::tr(" (os primeiros %1 são mostrados)").arg(kEventsShown);
         io.out << Qt::endl;
         return 1;
     }
-    io.out << "draw " << number << ": every announcement of its " << logged->balls.size()
-           << " ball events matches the log" << Qt::endl;
+    io.out << Cli::tr("sorteio %1: cada anúncio dos seus %2 eventos de pedra é o que o registro diz")
+                  .arg(number)
+                  .arg(logged->balls.size())
+           << Qt::endl;
     return 0;
 }
 
@@ -237,46 +283,58 @@ int drawLog(const QStringList &args, Streams io)
                     for (const QString &line : announcements.current().lines)
                         io.out << "    " << line << '\n';
                     for (const QString &winner : announcements.current().winners)
-                        io.out << "    winner: " << winner << '\n';
+                        io.out << Cli::tr("    vencedor: %1\n").arg(shownWinner(winner));
                 }
             }
             if (e.kind == QLatin1String("inicio")) {
-                io.out << e.time << "  draw " << e.draw << " starts, " << modeName(e.mode);
+                io.out
+                    << Cli::tr("%1  o sorteio %2 começa, %3").arg(e.time).arg(e.draw).arg(modeName(e.mode));
                 if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data))
                     io.out << "; " << competingText(*set);
                 else if (!e.data.isEmpty())
                     io.out << "; cartelas que concorreram danificadas no registro";
                 io.out << '\n';
             } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
-                io.out << e.time << "  ball " << e.ball << (e.kind == QLatin1String("pedra") ? " drawn" : " taken back")
-                       << " (" << switchNames(e.switches) << ")\n";
+                io.out << (e.kind == QLatin1String("pedra") ? Cli::tr("%1  pedra %2 sorteada (%3)\n")
+                                                            : Cli::tr("%1  pedra %2 retirada (%3)\n"))
+                              .arg(e.time)
+                              .arg(e.ball)
+                              .arg(switchNames(e.switches));
             } else if (e.kind == QLatin1String("texto")) {
                 io.out << "    " << e.text << '\n';
             } else if (e.kind == QLatin1String("vencedor")) {
-                io.out << "    winner: " << winnerText(e.prize, e.ticket) << '\n';
+                io.out << Cli::tr("    vencedor: %1\n").arg(shownWinner(winnerText(e.prize, e.ticket)));
             } else if (e.kind == QLatin1String("repete")) {
-                io.out << "    (again " << e.count << (e.prize == QLatin1String("texto") ? " lines" : " winners")
-                       << " of the announcement before, from its " << e.from + 1 << ")\n";
+                io.out << (e.prize == QLatin1String("texto")
+                               ? Cli::tr("    (de novo %1 linhas do anúncio anterior, a partir da %2ª)\n")
+                               : Cli::tr(
+                                     "    (de novo %1 vencedores do anúncio anterior, a partir do %2º)\n"))
+                              .arg(e.count)
+                              .arg(e.from + 1);
             } else if (e.kind == QLatin1String("religa")) {
                 // A ball taken back undid a win: its prize switched on again.
                 io.out << e.time << "  " << e.text << " (" << switchNames(e.switches) << ")\n";
             } else if (e.kind == QLatin1String("retomada")) {
-                io.out << e.time << "  draw " << e.draw << " resumed\n";
+                io.out << Cli::tr("%1  o sorteio %2 é retomado\n").arg(e.time).arg(e.draw);
             } else if (e.kind == QLatin1String("fim")) {
-                io.out << e.time << "  draw " << e.draw;
                 if (e.text == QString::fromUtf8(DrawLogWriter::kDeclined))
-                    io.out << " interrupted, not resumed";
+                    io.out
+                        << Cli::tr("%1  o sorteio %2 é interrompido, não retomado\n").arg(e.time).arg(e.draw);
                 else if (e.interruptedEnd())
-                    io.out << " interrupted (its last event)";
+                    io.out << Cli::tr("%1  o sorteio %2 é interrompido (seu último evento)\n")
+                                  .arg(e.time)
+                                  .arg(e.draw);
                 else
-                    io.out << " ends";
-                io.out << '\n';
+                    io.out << Cli::tr("%1  o sorteio %2 termina\n").arg(e.time).arg(e.draw);
             }
         }, only, &seals);
         if (!read)
             return 1;
         if (!found) {
-            io.err << "bolaris-cli: draw " << *only << " is not in the draw log of " << *dir << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                          .arg(*only)
+                          .arg(*dir)
+                   << Qt::endl;
             return 1;
         }
         io.out.flush();
@@ -295,11 +353,11 @@ int drawLog(const QStringList &args, Streams io)
     try {
         rowsLeft = DrawLogWriter::rowsPerDraw(*dir);
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     if (rowsLeft.empty())
-        io.out << "no draw in the log" << '\n';
+        io.out << Cli::tr("nenhum sorteio no registro") << '\n';
     // The prizes of each draw as every reader tells them (DrawPrizes): the
     // card file is read only when a prize's numbers are needed (a ball taken
     // back, a prize switched on late, which row a line is), and then only the
@@ -336,49 +394,66 @@ int drawLog(const QStringList &args, Streams io)
         return draws.try_emplace(number, numbers).first->second;
     };
     const auto print = [&io](int number, const Summary &d) {
-        io.out << "draw " << number << "  " << (d.start.isEmpty() ? QStringLiteral("?") : d.start) << " .. "
-               << (d.end.isEmpty() ? QStringLiteral("(not ended)") : d.end)
-               << (d.interrupted ? QStringLiteral(" (interrupted)") : QString())
-               << (d.resumed ? QStringLiteral(" (resumed %1 time(s))").arg(d.resumed) : QString()) << "  " << d.mode
-               << "  " << d.drawn << " balls\n";
+        io.out << Cli::tr("sorteio %1").arg(number) << "  "
+               << (d.start.isEmpty() ? QStringLiteral("?") : d.start) << " .. "
+               << (d.end.isEmpty() ? Cli::tr("(não encerrado)") : d.end)
+               << (d.interrupted ? Cli::tr(" (interrompido)") : QString())
+               << (d.resumed ? Cli::tr(" (retomado %1 vez(es))").arg(d.resumed) : QString()) << "  " << d.mode
+               << "  " << Cli::tr("%1 pedras").arg(d.drawn) << '\n';
         if (!d.competing.isEmpty())
-            io.out << "  competing: " << d.competing << '\n';
-        io.out << "  balls: " << (d.balls.isEmpty() ? QStringLiteral("none") : d.balls.join(QLatin1Char(' '))) << '\n';
+            io.out << Cli::tr("  concorrem: %1").arg(d.competing) << '\n';
+        io.out << Cli::tr("  pedras: %1")
+                      .arg(d.balls.isEmpty() ? Cli::tr("nenhuma") : d.balls.join(QLatin1Char(' ')))
+               << '\n';
         // A full draw has a prize for every ticket that competed: the line is
         // put together as bytes and written at once.
+        // The words between the numbers, in the tool's language, read once.
+        static const QByteArray prizesWord = Cli::tr("  prêmios: ").toUtf8(),
+                                noneWord = Cli::tr("nenhum").toUtf8(),
+                                cardWord = Cli::tr(" cartela ").toUtf8(),
+                                seriesWord = Cli::tr(" série ").toUtf8(),
+                                ticketWord = Cli::tr(" cartão ").toUtf8(),
+                                atBallWord = Cli::tr(" na pedra ").toUtf8(),
+                                seenWord = Cli::tr(" (reconhecido na pedra ").toUtf8(),
+                                undoneWord = Cli::tr(" (desfeito ao retirar a pedra ").toUtf8();
+        // A prize: its name (8 bytes at most), the words, three numbers and a letter.
+        static const qsizetype perPrize =
+            16 + cardWord.size() + seriesWord.size() + ticketWord.size() + atBallWord.size() + 3 * 12;
         QByteArray line;
         const QList<PrizeWon> &prizes = d.prizes.all();
-        qsizetype room = 16;
+        qsizetype room = 16 + prizesWord.size() + noneWord.size();
         for (const PrizeWon &p : prizes)
-            room += 80 + (p.seenLater() ? 40 : 0) + (p.standing() ? 0 : 40);
+            room += perPrize + (p.seenLater() ? seenWord.size() + 16 : 0) + (p.standing() ? 0 : undoneWord.size() + 16);
         line.resize(room);
         char *at = line.data();
         const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+        const auto putBytes = [&put](const QByteArray &bytes) {
+            put({bytes.constData(), size_t(bytes.size())});
+        };
         const auto putNumber = [&at](int n) { at = std::to_chars(at, at + 12, n).ptr; };
-        put("  prizes: ");
+        putBytes(prizesWord);
         if (prizes.isEmpty())
-            put("none");
+            putBytes(noneWord);
         for (qsizetype i = 0; i < prizes.size(); ++i) {
             const PrizeWon &p = prizes[i];
             if (i)
                 put("; ");
-            const QByteArray &name = prizeName(std::max(prizes::indexOf(p.prize), 0));
-            put({name.constData(), size_t(name.size())});
-            put(" card ");
+            putBytes(prizeName(std::max(prizes::indexOf(p.prize), 0)));
+            putBytes(cardWord);
             putNumber(p.ticket.card);
-            put(" series ");
+            putBytes(seriesWord);
             *at++ = char(p.ticket.series.toLatin1());
-            put(" ticket ");
+            putBytes(ticketWord);
             putNumber(p.ticket.ticket);
-            put(" at ball ");
+            putBytes(atBallWord);
             putNumber(p.ball);
             if (p.seenLater()) {
-                put(" (reconhecido na pedra ");
+                putBytes(seenWord);
                 putNumber(p.seenBall);
                 put(")");
             }
             if (!p.standing()) {
-                put(" (desfeito ao retirar a pedra ");
+                putBytes(undoneWord);
                 putNumber(p.undoneBy);
                 put(")");
             }
@@ -477,7 +552,8 @@ int replay(const QStringList &args, Streams io)
             return 2;
         if (options.has(QStringLiteral("--cantos")) || options.has(QStringLiteral("--linha")) ||
             options.has(QStringLiteral("--2linhas"))) {
-            io.err << "bolaris-cli: --draw replays the draw with its own prize switches" << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: --draw repete o sorteio com as suas próprias chaves de prêmio")
+                   << Qt::endl;
             return 2;
         }
         const std::optional<QString> dir = options.workingFolder(io);
@@ -490,14 +566,15 @@ int replay(const QStringList &args, Streams io)
     }
     QList<int> balls;
     if (options.value(QStringLiteral("--balls")).trimmed().isEmpty()) {
-        io.err << "bolaris-cli: --balls: the list of balls is empty" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: --balls: a lista de pedras está vazia") << Qt::endl;
         return 2;
     }
     for (const QString &item : options.value(QStringLiteral("--balls")).split(QLatin1Char(','))) {
         const std::optional<int> ball = parseStrictInt(item.trimmed());
         if (!ball || *ball < 1 || *ball > DrawState::kBalls) {
-            io.err << "bolaris-cli: --balls: '" << item.left(20) << "' is not a ball number from 1 to 90"
-                   << Qt::endl;
+            io.err
+                << Cli::tr("bolaris-cli: --balls: '%1' não é um número de pedra de 1 a 90").arg(item.left(20))
+                << Qt::endl;
             return 2;
         }
         balls << *ball;
@@ -520,12 +597,14 @@ int replay(const QStringList &args, Streams io)
     for (int ball : balls) {
         draw.clickManual(ball); // a ball already drawn is taken back
         const GameStep::Result result = hall.game->step(draw);
-        io.out << "ball " << ball << '\n';
+        io.out << Cli::tr("pedra %1").arg(ball) << '\n';
         for (const QString &line : DrawPrizes::backInPlayLines(result.switchedOn) + result.report.memoLines())
             io.out << line << '\n';
         if (!result.missingToTell.isEmpty())
-            io.err << "bolaris-cli: validated cards not in the card store, not checked: "
-                   << someOf(result.missingToTell) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: cartelas validadas que não estão no arquivo de cartelas, não "
+                              "conferidas: %1")
+                          .arg(someOf(result.missingToTell))
+                   << Qt::endl;
     }
     io.out.flush();
     return 0;

@@ -22,7 +22,7 @@ int exportCsv(const QStringList &args, Streams io)
     CardStore store;
     const CardStore::FillResult fill = store.FillCardStore(*folder);
     if (!fill.error.isEmpty())
-        io.err << "bolaris-cli: " << fill.error << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(fill.error, fill.errorPortuguese) << Qt::endl;
 
     // The series box turns typed letters to upper case.
     const ExportRequest request{options.value(QStringLiteral("--series")).toUpper(),
@@ -37,7 +37,9 @@ int exportCsv(const QStringList &args, Streams io)
         return 1;
     case CardExport::Outcome::Stopped:
         // The panel stops without a word here; a script must still learn that nothing was written.
-        io.err << "bolaris-cli: nothing exported: the first card is 0 or below, or the last card is below the first"
+        io.err << Cli::tr(
+                      "bolaris-cli: nada foi exportado: a primeira cartela é 0 ou menos, ou a última é menor "
+                      "que a primeira")
                << Qt::endl;
         return 1;
     }

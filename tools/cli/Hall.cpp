@@ -9,7 +9,7 @@ bool Hall::open(const QString &dir, Streams io, const RegistryLocation &location
 {
     const CardStore::FillResult filled = cardsOf ? store.FillCards(dir, cardsOf->cardRuns()) : store.FillCardStore(dir);
     if (!filled.error.isEmpty()) {
-        io.err << "bolaris-cli: " << filled.error << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(filled.error, filled.errorPortuguese) << Qt::endl;
         return false;
     }
     game = std::make_unique<GameStep>(store.table());
@@ -21,7 +21,8 @@ bool Hall::open(const QString &dir, Streams io, const RegistryLocation &location
     const ValidationRegistry::Opened opened = registry->open(true);
     if (opened.access != ValidationRegistry::Access::ReadOnly &&
         !(location.isServer() && opened.access == ValidationRegistry::Access::Writable)) {
-        io.err << "bolaris-cli: " << opened.english << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(opened.english, opened.portuguese, opened.detail)
+               << detailLine(opened.detail) << Qt::endl;
         return false;
     }
     return true;
@@ -33,11 +34,14 @@ std::optional<LoggedDraw> readLoggedDraw(const QString &dir, int number, Streams
     try {
         draw = LoggedDraw::read(dir, number);
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return std::nullopt;
     }
     if (!draw) {
-        io.err << "bolaris-cli: draw " << number << " is not in the draw log of " << dir << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: o sorteio %1 não está no registro dos sorteios de %2")
+                      .arg(number)
+                      .arg(dir)
+               << Qt::endl;
         return std::nullopt;
     }
     // A draw is used only as it was written: its rows chained by their seals,
@@ -53,8 +57,11 @@ std::optional<LoggedDraw> readLoggedDraw(const QString &dir, int number, Streams
         return std::nullopt;
     }
     if (draw->damaged) {
-        io.err << "bolaris-cli: the draw log of " << dir << " repeats lines draw " << number
-               << " never announced: it is damaged" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: o registro dos sorteios de %1 repete linhas que o sorteio %2 nunca "
+                          "anunciou: ele está danificado")
+                      .arg(dir)
+                      .arg(number)
+               << Qt::endl;
         return std::nullopt;
     }
     return draw;

@@ -24,7 +24,8 @@ int issuePdf(const QStringList &args, Streams io)
             return 2;
     const std::optional<PrintModel> model = modelFromName(options.value(QStringLiteral("--model")));
     if (!model) {
-        io.err << "bolaris-cli: unknown model " << options.value(QStringLiteral("--model")) << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: o modelo %1 não existe").arg(options.value(QStringLiteral("--model")))
+               << Qt::endl;
         return 2;
     }
     // Both places are checked before anything is changed in either.
@@ -38,7 +39,7 @@ int issuePdf(const QStringList &args, Streams io)
     CardStore store;
     const CardStore::FillResult fill = store.FillCardStore(dir);
     if (!fill.error.isEmpty())
-        io.err << "bolaris-cli: " << fill.error << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(fill.error, fill.errorPortuguese) << Qt::endl;
 
     const ReportFormSet forms;
     // The series box turns typed letters to upper case.
@@ -60,13 +61,13 @@ int issuePdf(const QStringList &args, Streams io)
         issue.finishModel(*model);
         issue.closeAll();
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         issue.closeAllQuietly();
         return 1;
     }
     WriteFailure failure;
     if (!writePdf(*out, form->definition(), data, {}, &failure)) {
-        io.err << "bolaris-cli: " << failure.english() << Qt::endl;
+        io.err << "bolaris-cli: " << writeFailure(failure) << Qt::endl;
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "dataset/AtomicFile.h"
 #include "draw/MediaMaker.h"
 
 #include <QDir>
@@ -17,22 +18,30 @@ int makeMedia(const QStringList &args, Streams io)
     const MediaMaker::Result result = MediaMaker::make(*dir, MediaMaker::All);
     switch (result.status) {
     case MediaMaker::Result::Done:
-        io.out << "wrote " << result.written << " ball media files into " << QDir::toNativeSeparators(*dir);
+        io.out << Cli::tr("arquivos de mídia das pedras gravados em %1: %2")
+                      .arg(QDir::toNativeSeparators(*dir))
+                      .arg(result.written);
         if (result.upToDate)
-            io.out << "; " << result.upToDate << " were made so already";
+            io.out << Cli::tr("; já feitos assim: %1").arg(result.upToDate);
         io.out << Qt::endl;
         if (!result.kept.isEmpty())
-            io.out << "kept " << result.kept.size() << " files not made by the program: " << result.kept.join(", ")
+            io.out << Cli::tr("arquivos que o programa não fez, mantidos (%1): %2")
+                          .arg(result.kept.size())
+                          .arg(result.kept.join(QStringLiteral(", ")))
                    << Qt::endl;
         return 0;
     case MediaMaker::Result::NoSpeech:
-        io.err << "bolaris-cli: the ball voices need espeak-ng, which is not installed" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: as vozes das pedras precisam do espeak-ng, que não está instalado")
+               << Qt::endl;
         break;
     case MediaMaker::Result::SpeechFailed:
-        io.err << "bolaris-cli: espeak-ng failed: " << result.reason << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: o espeak-ng falhou: %1").arg(result.reason) << Qt::endl;
         break;
     case MediaMaker::Result::WriteFailed:
-        io.err << "bolaris-cli: could not write " << QDir::toNativeSeparators(result.file) << ": " << result.reason
+        io.err << Cli::tr("bolaris-cli: %1 não pôde ser gravado: %2")
+                      .arg(QDir::toNativeSeparators(result.file),
+                           result.code ? inLanguage(reasonEnglish(result.code), reasonPortuguese(result.code))
+                                       : result.reason)
                << Qt::endl;
         break;
     case MediaMaker::Result::Cancelled:

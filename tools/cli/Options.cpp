@@ -18,7 +18,7 @@ bool Options::parse(const QStringList &args, const QStringList &valued, const QS
             // A repeated option is a typing slip: which one was meant is unknown.
             if (values.contains(a)) {
                 if (err)
-                    *err << "bolaris-cli: option " << a << " given more than once" << Qt::endl;
+                    *err << Cli::tr("bolaris-cli: a opção %1 foi dada mais de uma vez").arg(a) << Qt::endl;
                 return false;
             }
             if (isValued && i + 1 >= args.size())
@@ -37,7 +37,7 @@ std::optional<QString> Options::workingFolder(Streams io) const
 {
     const QString dir = value(QStringLiteral("--dir"), QStringLiteral("."));
     if (!QFileInfo(dir).isDir()) {
-        io.err << "bolaris-cli: folder not found: " << dir << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: a pasta %1 não existe").arg(dir) << Qt::endl;
         return std::nullopt;
     }
     AtomicFile::removeStale(dir);
@@ -50,7 +50,9 @@ std::optional<QString> Options::writableFolder(Streams io) const
     if (!dir)
         return std::nullopt;
     if (const int error = WorkDir::writableError(*dir)) {
-        io.err << "bolaris-cli: the folder " << *dir << " cannot be written: " << reasonEnglish(error) << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: a pasta %1 não aceita arquivos: %2")
+                      .arg(*dir, inLanguage(reasonEnglish(error), reasonPortuguese(error)))
+               << Qt::endl;
         return std::nullopt;
     }
     return dir;
@@ -62,13 +64,13 @@ std::optional<QString> Options::outputFile(const QString &name, const QString &w
     const QString path = value(name);
     const QFileInfo file(path);
     auto refuse = [&](const QString &why) {
-        io.err << "bolaris-cli: cannot write " << path << ": " << why << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: %1 não pode ser gravado: %2").arg(path, why) << Qt::endl;
         return std::nullopt;
     };
     if (path.isEmpty())
-        return refuse(QStringLiteral("no file name given"));
+        return refuse(Cli::tr("falta o nome do arquivo"));
     if (file.isDir())
-        return refuse(QStringLiteral("it is a folder"));
+        return refuse(Cli::tr("o nome é de uma pasta"));
     const QString folder = file.absolutePath();
     // The folder written into may be a working folder too.
     for (const QString &dir : {workDir, folder}) {
@@ -76,12 +78,13 @@ std::optional<QString> Options::outputFile(const QString &name, const QString &w
             continue;
         if (!ownFile.isEmpty() && file.fileName().compare(ownFile, Qt::CaseInsensitive) == 0 && !file.isSymLink())
             continue;
-        return refuse(QStringLiteral("it is one of the program's data files in %1").arg(dir));
+        return refuse(Cli::tr("é um dos arquivos de dados do programa em %1").arg(dir));
     }
     if (const int error = WorkDir::writableError(folder))
         return refuse(error == ENOENT
-                          ? QStringLiteral("the folder %1 does not exist").arg(folder)
-                          : QStringLiteral("the folder %1 cannot be written (%2)").arg(folder, reasonEnglish(error)));
+                          ? Cli::tr("a pasta %1 não existe").arg(folder)
+                          : Cli::tr("a pasta %1 não aceita arquivos (%2)")
+                                .arg(folder, inLanguage(reasonEnglish(error), reasonPortuguese(error))));
     return path;
 }
 
@@ -89,7 +92,10 @@ std::optional<RegistryLocation> Options::registry(const QString &dir, Streams io
 {
     const RegistryLocation location = RegistryLocation::choose(dir, value(QStringLiteral("--registry")));
     if (!location.isValid()) {
-        io.err << "bolaris-cli: " << location.error << Qt::endl;
+        io.err << inLanguage(QStringLiteral("bolaris-cli: ") + location.error,
+                             Cli::tr("bolaris-cli: o endereço do registro não é válido: %1")
+                                 .arg(location.errorPortuguese))
+               << Qt::endl;
         return std::nullopt;
     }
     return location;
@@ -99,7 +105,8 @@ std::optional<int> Options::drawNumber(Streams io) const
 {
     const std::optional<int> number = parseStrictInt(value(QStringLiteral("--draw")).trimmed());
     if (!number || *number < 1) {
-        io.err << "bolaris-cli: --draw: '" << value(QStringLiteral("--draw")).left(20) << "' is not a draw number"
+        io.err << Cli::tr("bolaris-cli: --draw: '%1' não é um número de sorteio")
+                      .arg(value(QStringLiteral("--draw")).left(20))
                << Qt::endl;
         return std::nullopt;
     }

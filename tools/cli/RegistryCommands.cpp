@@ -39,19 +39,29 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
     case ValidationRegistry::Lock::Taken:
         break;
     case ValidationRegistry::Lock::HeldByProgram:
-        io.err << "bolaris-cli: the validation registry of " << dir << " is open in Bolaris (process "
-               << registry.lockHolder() << "); close the program and try again" << Qt::endl;
+        io.err
+            << Cli::tr(
+                   "bolaris-cli: o registro de validação de %1 está aberto no Bolaris (processo %2); feche o "
+                   "programa e tente de novo")
+                   .arg(dir)
+                   .arg(registry.lockHolder())
+            << Qt::endl;
         return 1;
     case ValidationRegistry::Lock::HeldByTool:
-        io.err << "bolaris-cli: another bolaris-cli (process " << registry.lockHolder()
-               << ") is changing the validation registry of " << dir << "; try again when it has finished"
+        io.err << Cli::tr("bolaris-cli: outro bolaris-cli (processo %1) está alterando o registro de "
+                          "validação de %2; "
+                          "tente de novo quando ele terminar")
+                      .arg(registry.lockHolder())
+                      .arg(dir)
                << Qt::endl;
         return 1;
     case ValidationRegistry::Lock::FolderNotWritable: {
         const int error = WorkDir::writableError(dir);
-        io.err << "bolaris-cli: the folder " << dir << " cannot be written ("
-               << (error ? reasonEnglish(error) : QStringLiteral("the registry's lock file could not be made"))
-               << "); the validation registry was not changed" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: a pasta %1 não aceita arquivos (%2); o registro de validação não foi "
+                          "alterado")
+                      .arg(dir, error ? inLanguage(reasonEnglish(error), reasonPortuguese(error))
+                                      : Cli::tr("o arquivo de trava do registro não pôde ser criado"))
+               << Qt::endl;
         return 1;
     }
     }
@@ -59,10 +69,9 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
     try {
         // A registry not read whole is not changed here: the program sets aside what it cannot read.
         const ValidationRegistry::Opened opened = registry.open(false, ValidationRegistry::Damage::Refuse);
-        if (opened.damaged)
-            io.err << "bolaris-cli: " << opened.portuguese << Qt::endl;
-        else if (!opened.english.isEmpty())
-            io.err << "bolaris-cli: " << opened.english << Qt::endl;
+        if (!opened.english.isEmpty() || opened.damaged)
+            io.err << "bolaris-cli: " << inLanguage(opened.english, opened.portuguese, opened.detail)
+                   << detailLine(opened.detail) << Qt::endl;
         if (opened.access != ValidationRegistry::Access::Writable) {
             registry.close();
             return 1;
@@ -75,24 +84,28 @@ int applyEntry(const QStringList &args, Streams io, Entry kind)
             const ValidationRegistry::CardEntry entry = registry.SaiEnter(series, value, prompter);
             outcome = entry.outcome;
             if (outcome == ValidationRegistry::Outcome::Done)
-                io.out << "Cartelas validadas " << registry.TableVali().recordCount() << "\nÚltima validada "
-                       << entry.lastAdded << Qt::endl;
-            else if (outcome == ValidationRegistry::Outcome::Stopped)
-                io.err << "bolaris-cli: card numbers above 2000 ended the entry; the cards before them were "
-                          "handled"
+                io.out << Cli::tr("Cartelas validadas %1\nÚltima validada %2")
+                              .arg(registry.TableVali().recordCount())
+                              .arg(entry.lastAdded)
                        << Qt::endl;
+            else if (outcome == ValidationRegistry::Outcome::Stopped)
+                io.err
+                    << Cli::tr(
+                           "bolaris-cli: números de cartela acima de 2000 encerraram a entrada; as cartelas "
+                           "antes deles foram tratadas")
+                    << Qt::endl;
         } else {
             outcome = registry.SaiEnterC(series, value, prompter);
             if (outcome == ValidationRegistry::Outcome::Refused && registry.TableVali().isOpen() &&
                 !value.isEmpty())
-                io.err << "bolaris-cli: ticket not entered" << Qt::endl;
+                io.err << Cli::tr("bolaris-cli: o cartão não foi registrado") << Qt::endl;
         }
         if (outcome == ValidationRegistry::Outcome::Ignored)
-            io.err << "bolaris-cli: nothing entered (empty series or no number)" << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: nada foi registrado (série vazia ou sem número)") << Qt::endl;
         registry.close();
         return outcome == ValidationRegistry::Outcome::Done ? 0 : 1;
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
 }
@@ -131,7 +144,7 @@ int registryPush(const QStringList &args, Streams io)
     ValidationRegistry local(move->dir);
     const ValidationRegistry::Opened opened = local.open(true);
     if (opened.access != ValidationRegistry::Access::ReadOnly) {
-        io.err << "bolaris-cli: " << opened.english << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(opened.english, opened.portuguese) << Qt::endl;
         return 1;
     }
     ServerRegistry::Content content;
@@ -144,16 +157,22 @@ int registryPush(const QStringList &args, Streams io)
     try {
         ServerRegistry server(move->server);
         if (!server.fill(content)) {
-            io.err << "bolaris-cli: the registry on " << move->server.host
-                   << " is not empty; nothing was copied (push only into an empty database)" << Qt::endl;
+            io.err << Cli::tr(
+                          "bolaris-cli: o registro em %1 não está vazio; nada foi copiado (copie só para um "
+                          "banco vazio)")
+                          .arg(move->server.host)
+                   << Qt::endl;
             return 1;
         }
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << "; nothing was copied" << Qt::endl;
+        io.err << "bolaris-cli: " << told(e, Cli::tr("Nada foi copiado.")) << Qt::endl;
         return 1;
     }
-    io.out << "Copied " << content.cards.size() << " validated cards and " << content.tickets.size()
-           << " returned tickets to " << move->server.host << Qt::endl;
+    io.out << Cli::tr("Copiados para %1: cartelas validadas %2, cartões devolvidos %3")
+                  .arg(move->server.host)
+                  .arg(content.cards.size())
+                  .arg(content.tickets.size())
+           << Qt::endl;
     return 0;
 }
 
@@ -169,9 +188,10 @@ QString takenRegistryName(const QString &dir)
         for (const char *name : {ValidationRegistry::kValiFile, ValidationRegistry::kValiCFile})
             if (entry.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
                 const QFileInfo info(folder.filePath(entry));
-                const QString what = info.isSymLink() ? (info.exists() ? QStringLiteral("a link") : QStringLiteral("a link to nothing"))
-                                     : info.isDir() ? QStringLiteral("a folder")
-                                                    : QStringLiteral("a file");
+                const QString what = info.isSymLink()
+                                         ? (info.exists() ? Cli::tr("um link") : Cli::tr("um link para nada"))
+                                     : info.isDir() ? Cli::tr("uma pasta")
+                                                    : Cli::tr("um arquivo");
                 return QStringLiteral("%1 (%2)").arg(entry, what);
             }
     return {};
@@ -198,14 +218,19 @@ int registryPull(const QStringList &args, Streams io)
         return 1;
     // Only into a folder without a registry, and then whole or not at all.
     if (const QString taken = takenRegistryName(move->dir); !taken.isEmpty()) {
-        io.err << "bolaris-cli: " << move->dir << " already holds " << taken
-               << "; nothing was written (pull into a folder without a registry)" << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: %1 já tem %2; nada foi gravado (traga para uma pasta sem registro)")
+                      .arg(move->dir, taken)
+               << Qt::endl;
         return 1;
     }
     ValidationRegistry local(move->dir);
     if (local.lock() != ValidationRegistry::Lock::Taken) {
-        io.err << "bolaris-cli: the validation registry of " << move->dir
-               << " is in use or the folder cannot be written; nothing was written" << Qt::endl;
+        io.err
+            << Cli::tr(
+                   "bolaris-cli: o registro de validação de %1 está em uso ou a pasta não aceita arquivos; "
+                   "nada foi gravado")
+                   .arg(move->dir)
+            << Qt::endl;
         return 1;
     }
     try {
@@ -215,14 +240,18 @@ int registryPull(const QStringList &args, Streams io)
         if (opened.access != ValidationRegistry::Access::Writable) {
             local.close();
             removeMadeRegistry(move->dir);
-            io.err << "bolaris-cli: " << opened.english << Qt::endl;
+            io.err << "bolaris-cli: " << inLanguage(opened.english, opened.portuguese) << Qt::endl;
             return 1;
         }
         Dataset &cards = local.TableVali();
         Dataset &tickets = local.TableValiC();
         if (!cards.isEmpty() || !tickets.isEmpty()) {
-            io.err << "bolaris-cli: the validation registry of " << move->dir
-                   << " is not empty; nothing was written (pull into a folder without one)" << Qt::endl;
+            io.err
+                << Cli::tr(
+                       "bolaris-cli: o registro de validação de %1 não está vazio; nada foi gravado (traga "
+                       "para uma pasta sem registro)")
+                       .arg(move->dir)
+                << Qt::endl;
             local.close();
             return 1;
         }
@@ -246,12 +275,15 @@ int registryPull(const QStringList &args, Streams io)
             cardBatch.commit();
         }
         local.close();
-        io.out << "Wrote " << content.cards.size() << " validated cards and " << content.tickets.size()
-               << " returned tickets to " << move->dir << Qt::endl;
+        io.out << Cli::tr("Gravados em %1: cartelas validadas %2, cartões devolvidos %3")
+                      .arg(move->dir)
+                      .arg(content.cards.size())
+                      .arg(content.tickets.size())
+               << Qt::endl;
     } catch (const DatasetError &e) {
         local.close();
         removeMadeRegistry(move->dir);
-        io.err << "bolaris-cli: " << e.message() << "; nothing was written" << Qt::endl;
+        io.err << "bolaris-cli: " << told(e, Cli::tr("Nada foi gravado.")) << Qt::endl;
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace bolaris::cli {
 
@@ -20,10 +21,46 @@ bool fillStore(CardStore &store, const Options &options, Streams io)
         return false;
     const CardStore::FillResult result = store.FillCardStore(*dir);
     if (!result.error.isEmpty()) {
-        io.err << "bolaris-cli: " << result.error << Qt::endl;
+        io.err << "bolaris-cli: " << inLanguage(result.error, result.errorPortuguese) << Qt::endl;
         return false;
     }
     return true;
+}
+
+// A card rule's problem (CheckCard's words) in the tool's language.
+QString problemText(const std::string &problem)
+{
+    static const struct {
+        QRegularExpression pattern;
+        const char *text;
+    } kProblems[] = {
+        {QRegularExpression(QStringLiteral("^length (\\d+) instead of 180$")),
+         QT_TRANSLATE_NOOP("Cli", "tem %1 caracteres em vez de 180")},
+        {QRegularExpression(QStringLiteral("^cell (\\d+) (\".*\") is not a number 1..90$")),
+         QT_TRANSLATE_NOOP("Cli", "a casa %1 %2 não é um número de 1 a 90")},
+        {QRegularExpression(QStringLiteral("^number (\\d+) occurs (\\d+) times$")),
+         QT_TRANSLATE_NOOP("Cli", "o número %1 aparece %2 vezes")},
+        {QRegularExpression(QStringLiteral("^card row (\\d+) does not ascend in five different columns$")),
+         QT_TRANSLATE_NOOP("Cli", "a linha %1 da cartela não sobe em cinco colunas diferentes")},
+        {QRegularExpression(QStringLiteral("^ticket (\\d+) column (\\d+) does not ascend downwards$")),
+         QT_TRANSLATE_NOOP("Cli", "o cartão %1 não sobe de cima para baixo na coluna %2")},
+        {QRegularExpression(QStringLiteral("^ticket (\\d+) leaves column (\\d+) empty$")),
+         QT_TRANSLATE_NOOP("Cli", "o cartão %1 deixa a coluna %2 vazia")},
+        {QRegularExpression(QStringLiteral("^ticket (\\d+) holds three numbers in column (\\d+)$")),
+         QT_TRANSLATE_NOOP("Cli", "o cartão %1 tem três números na coluna %2")},
+        {QRegularExpression(
+             QStringLiteral("^ticket (\\d+) has (\\d+) columns of two numbers instead of six$")),
+         QT_TRANSLATE_NOOP("Cli", "o cartão %1 tem %2 colunas de dois números em vez de seis")},
+    };
+    const QString text = QString::fromStdString(problem);
+    for (const auto &p : kProblems) {
+        const QRegularExpressionMatch m = p.pattern.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString said = Cli::tr(p.text);
+        return m.lastCapturedIndex() == 1 ? said.arg(m.captured(1)) : said.arg(m.captured(1), m.captured(2));
+    }
+    return text;
 }
 
 } // namespace
@@ -56,8 +93,11 @@ int verifyStore(const QStringList &args, Streams io)
         if (text.empty())
             continue;
         for (const std::string &problem : CheckCard(text)) {
-            io.out << "card " << SeriesOfIndex(i) << '-' << CardOfIndex(i) << ": "
-                   << QString::fromStdString(problem) << '\n';
+            io.out << Cli::tr("cartela %1-%2: %3")
+                          .arg(QChar::fromLatin1(SeriesOfIndex(i)))
+                          .arg(CardOfIndex(i))
+                          .arg(problemText(problem))
+                   << '\n';
             ok = false;
         }
     }
@@ -94,7 +134,7 @@ int generateSeries(const QStringList &args, Streams io)
         }
         table.close();
     } catch (const DatasetError &e) {
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     return 0;
@@ -132,7 +172,7 @@ int dumpDataset(const QStringList &args, Streams io)
             printHeader();
     } catch (const DatasetError &e) {
         io.out.flush();
-        io.err << "bolaris-cli: " << e.message() << Qt::endl;
+        io.err << "bolaris-cli: " << told(e) << Qt::endl;
         return 1;
     }
     io.out.flush();

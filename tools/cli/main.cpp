@@ -1,11 +1,10 @@
 // bolaris-cli: the program's card store, datasets and registry from a shell.
 #include "CliCommands.h"
+#include "dataset/AtomicFile.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -26,6 +25,20 @@ std::string paintingProgram()
     return (folder / BOLARIS_PAINT_FROM_BINARY).lexically_normal().string();
 }
 
+// Why a program could not be run, in the tool's language.
+QString whyNotRun(int error)
+{
+    using bolaris::cli::Cli;
+    switch (error) {
+    case ENOENT:
+        return Cli::tr("o programa não existe");
+    case EACCES:
+        return Cli::tr("não há permissão para executá-lo");
+    default:
+        return bolaris::reasonEnglish(error);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -36,10 +49,16 @@ int main(int argc, char *argv[])
     if (argc > 1 && bolaris::cli::isPaintingCommand(QString::fromLocal8Bit(argv[1]))) {
         const std::string program = paintingProgram();
         ::execv(program.c_str(), argv);
-        std::fprintf(stderr, "bolaris-cli: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+        const int error = errno;
+        QCoreApplication app(argc, argv);
+        bolaris::cli::installLanguage(app);
+        QTextStream(stderr) << bolaris::cli::Cli::tr("bolaris-cli: não foi possível executar %1: %2")
+                                   .arg(QString::fromLocal8Bit(program.c_str()), whyNotRun(error))
+                            << Qt::endl;
         return 1;
     }
     QCoreApplication app(argc, argv);
+    bolaris::cli::installLanguage(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);

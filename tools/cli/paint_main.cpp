@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    bolaris::cli::installLanguage(app);
     bolaris::installFontSubstitutes();
     QTextStream out(stdout);
     QTextStream err(stderr);
