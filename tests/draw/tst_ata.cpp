@@ -382,11 +382,11 @@ private Q_SLOTS:
         // The log's summary, and the switches put back on in the log.
         const Run summary = runProgram(kCli, {"draw-log", "--dir", dir});
         QCOMPARE(summary.status, 0);
-        QStringList logged = summary.out.section(QStringLiteral("  prizes: "), 1).trimmed().split(QStringLiteral("; "));
+        QStringList logged = summary.out.section(QStringLiteral("  prêmios: "), 1).trimmed().split(QStringLiteral("; "));
         logged.sort();
         QStringList loggedExpected;
         for (const PrizeWon &p : expected)
-            loggedExpected << QStringLiteral("%1 card %2 series A ticket %3 at ball %4%5%6")
+            loggedExpected << QStringLiteral("%1 cartela %2 série A cartão %3 na pedra %4%5%6")
                                   .arg(p.prize)
                                   .arg(p.ticket.card)
                                   .arg(p.ticket.ticket)

@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(draw->declined);
         QCOMPARE(draw->end, broke);
         const Run list = runProgram(kCli, {"draw-log", "--dir", dir.path()});
-        QVERIFY2(list.out.section('\n', 0, 0).contains(QStringLiteral(" .. %1 (interrupted)").arg(broke)),
+        QVERIFY2(list.out.section('\n', 0, 0).contains(QStringLiteral(" .. %1 (interrompido)").arg(broke)),
                  qPrintable(list.out));
     }
 

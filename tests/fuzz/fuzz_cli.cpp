@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     errStream.flush();
     const QString shown = QLatin1Char('\'') + args.join(QStringLiteral("' '")).left(200) + QLatin1Char('\'');
     FUZZ_CHECK(status >= 0 && status <= 2, QStringLiteral("exit %1 for %2").arg(status).arg(shown));
-    FUZZ_CHECK(status != 2 || err.contains(QLatin1String("usage: bolaris-cli")), "bad arguments without the usage: " + shown);
+    FUZZ_CHECK(status != 2 || err.contains(QLatin1String("uso: bolaris-cli")), "bad arguments without the usage: " + shown);
     checkFolder(shown);
     return 0;
 }
