@@ -6,6 +6,7 @@
 #include "ui/UiBuild.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
@@ -181,8 +182,16 @@ void PreviewWindow::updateView()
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)
 {
+    // Ctrl+S and Ctrl+P reach here when their buttons' shortcuts did not
+    // take them: a shortcut matches only in Qt's active window, and once a
+    // save's progress box has closed, a loaded machine can leave the preview
+    // with the keyboard but with no active window at all.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
         close();
+    else if (event->matches(QKeySequence::Save))
+        save();
+    else if (event->matches(QKeySequence::Print))
+        print();
     else
         QWidget::keyPressEvent(event);
 }
@@ -228,6 +237,8 @@ bool PreviewWindow::runJob(const QString &title,
     progress.reset();
     m_cancel = nullptr;
     m_busy = false;
+    if (isVisible() && !QApplication::activeWindow())
+        activateWindow(); // the progress box took the activation with it
     return ok && !cancelled.load();
 }
 

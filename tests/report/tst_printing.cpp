@@ -156,6 +156,56 @@ private Q_SLOTS:
         QCOMPARE(proposed, QDir(chosen.path()).filePath(QStringLiteral("cartelas.pdf")));
     }
 
+    // Ctrl+S saves, through the button's shortcut or, when that does not
+    // take it, as a key press of the preview: a shortcut matches only in Qt's
+    // active window, and after a save's progress box closes on a loaded X
+    // server the preview can have the keyboard with no window active.
+    void ctrlSSaves_data()
+    {
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("shortcut") << true;
+        QTest::newRow("key press the shortcut missed") << false;
+    }
+    void ctrlSSaves()
+    {
+        QFETCH(bool, shortcut);
+        test::IssueFixture f;
+        QVERIFY(f.build(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1")));
+        const PreviewJob job = f.issue.prepareModel(PrintModel::Check3, QStringLiteral("A"), f.forms.forms());
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("folhas.pdf"));
+        PreviewWindow preview(job.form->definition(), ReportData::fromDataset(*job.dataset));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        // The button's shortcut clicks it a moment later: the dialog is
+        // answered whenever it comes.
+        int dialogs = 0;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &preview, [&] {
+            if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                files->selectFile(path);
+                static_cast<QDialog *>(files)->accept();
+            }
+        });
+        answer.start(10);
+        if (shortcut) {
+            QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            // Qt's active window is another one, yet the key reaches the preview.
+            QWidget other;
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+            QApplication::setActiveWindow(&other);
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+            QApplication::sendEvent(&preview, &press);
+        }
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(test::pdfPages(path).count, 1);
+    }
+
     // "Salvar" again while a save runs, before its progress shows, starts
     // nothing: the one save writes its file whole.
     void secondSaveWhileSaving()
