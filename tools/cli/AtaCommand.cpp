@@ -78,7 +78,8 @@ int ata(const QStringList &args, Streams io)
         if (!report.faults().isEmpty()) {
             for (const QString &fault : report.faults())
                 io.err << "bolaris-cli: " << fault << Qt::endl;
-            io.err << "bolaris-cli: a ata foi gravada com esse aviso, mas o sorteio não está comprovado pelo registro"
+            io.err << Cli::tr("bolaris-cli: a ata foi gravada com esse aviso, mas o sorteio não está comprovado pelo "
+                              "registro")
                    << Qt::endl;
             return 1;
         }

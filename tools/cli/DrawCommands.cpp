@@ -292,7 +292,7 @@ int drawLog(const QStringList &args, Streams io)
                 if (const std::optional<CompetingSet> set = CompetingSet::fromBytes(e.data))
                     io.out << "; " << competingText(*set);
                 else if (!e.data.isEmpty())
-                    io.out << "; cartelas que concorreram danificadas no registro";
+                    io.out << Cli::tr("; cartelas que concorreram danificadas no registro");
                 io.out << '\n';
             } else if (e.kind == QLatin1String("pedra") || e.kind == QLatin1String("retirada")) {
                 io.out << (e.kind == QLatin1String("pedra") ? Cli::tr("%1  pedra %2 sorteada (%3)\n")
@@ -339,8 +339,11 @@ int drawLog(const QStringList &args, Streams io)
         }
         io.out.flush();
         if (!seals.intact) {
-            io.err << "bolaris-cli: a cadeia de selos do sorteio " << *only << " no registro de sorteios de " << *dir
-                   << " está rompida: " << DrawLogWriter::faultWords(seals) << Qt::endl;
+            io.err << Cli::tr("bolaris-cli: a cadeia de selos do sorteio %1 no registro de sorteios de %2 está rompida: "
+                              "%3")
+                          .arg(*only)
+                          .arg(*dir, DrawLogWriter::faultWords(seals))
+                   << Qt::endl;
             return 1;
         }
         return 0;

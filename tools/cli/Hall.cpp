@@ -47,13 +47,18 @@ std::optional<LoggedDraw> readLoggedDraw(const QString &dir, int number, Streams
     // A draw is used only as it was written: its rows chained by their seals,
     // and what competed in it readable.
     if (!draw->seals.intact) {
-        io.err << "bolaris-cli: a cadeia de selos do sorteio " << number << " no registro de sorteios de " << dir
-               << " está rompida: " << DrawLogWriter::faultWords(draw->seals) << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: a cadeia de selos do sorteio %1 no registro de sorteios de %2 está rompida: %3")
+                      .arg(number)
+                      .arg(dir, DrawLogWriter::faultWords(draw->seals))
+               << Qt::endl;
         return std::nullopt;
     }
     if (draw->competingDamaged) {
-        io.err << "bolaris-cli: as cartelas que concorreram no sorteio " << number << " estão danificadas no "
-               << "registro de sorteios de " << dir << Qt::endl;
+        io.err << Cli::tr("bolaris-cli: as cartelas que concorreram no sorteio %1 estão danificadas no registro de "
+                          "sorteios de %2")
+                      .arg(number)
+                      .arg(dir)
+               << Qt::endl;
         return std::nullopt;
     }
     if (draw->damaged) {

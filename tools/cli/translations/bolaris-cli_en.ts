@@ -612,6 +612,30 @@
         <source>o cartão %1 tem %2 colunas de dois números em vez de seis</source>
         <translation>ticket %1 has %2 columns of two numbers instead of six</translation>
     </message>
+    <message>
+        <source>bolaris-cli: a ata foi gravada com esse aviso, mas o sorteio não está comprovado pelo registro</source>
+        <translation>bolaris-cli: the minutes were written with that warning, but the log does not prove the draw</translation>
+    </message>
+    <message>
+        <source>; cartelas que concorreram danificadas no registro</source>
+        <translation>; the competing cards are damaged in the log</translation>
+    </message>
+    <message>
+        <source>bolaris-cli: a cadeia de selos do sorteio %1 no registro de sorteios de %2 está rompida: %3</source>
+        <translation>bolaris-cli: the chain of seals of draw %1 in the draw log of %2 is broken: %3</translation>
+    </message>
+    <message>
+        <source> (reconhecido na pedra </source>
+        <translation> (recognised at ball </translation>
+    </message>
+    <message>
+        <source> (desfeito ao retirar a pedra </source>
+        <translation> (undone by taking back ball </translation>
+    </message>
+    <message>
+        <source>bolaris-cli: as cartelas que concorreram no sorteio %1 estão danificadas no registro de sorteios de %2</source>
+        <translation>bolaris-cli: the cards that competed in draw %1 are damaged in the draw log of %2</translation>
+    </message>
 </context>
 <context>
     <name>bolaris::ServerRegistry</name>
