@@ -140,6 +140,7 @@ private:
 } // namespace bolaris::test
 
 #include "ui/Prompter.h"
+#include "validation/ValidationRegistry.h"
 
 #include <QList>
 
@@ -170,5 +171,15 @@ public:
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
     void clear() { shown.clear(); }
 };
+
+// A hall that sold card A-1: a draw in which nobody competes would first ask.
+inline void sellOneCard(const QString &dir)
+{
+    ScriptedPrompter prompter;
+    ValidationRegistry registry(dir);
+    registry.open();
+    registry.SaiEnter(QStringLiteral("A"), QStringLiteral("1"), prompter);
+    registry.close();
+}
 
 } // namespace bolaris::test

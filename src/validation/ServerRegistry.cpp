@@ -634,12 +634,17 @@ std::vector<std::pair<int, bool>> ServerRegistry::toggleCards(const QString &ser
                                                              bool removeValidated)
 {
     const Writing entry(m_writing);
+    return handledCards(removeValidated ? "toggle_cards" : "add_cards", {serie.toUtf8(), number(first), number(last)});
+}
+
+std::vector<std::pair<int, bool>> ServerRegistry::handledCards(const char *statement,
+                                                              const std::vector<QByteArray> &params)
+{
     std::vector<std::pair<int, bool>> handled;
     try {
         for (const char *step : {"begin", "lock_cards"})
             must(step, {});
-        const Result r = must(removeValidated ? "toggle_cards" : "add_cards",
-                              {serie.toUtf8(), number(first), number(last)});
+        const Result r = must(statement, params);
         for (int i = 0; i < r.rows(); ++i)
             handled.emplace_back(r.integer(i, 0), r.integer(i, 1) == 1);
         must("commit", {});
@@ -670,20 +675,7 @@ std::vector<std::pair<int, bool>> ServerRegistry::enterRange(const QString &seri
     for (int card : remove)
         list += (list.size() > 1 ? "," : "") + QByteArray::number(card);
     list += '}';
-    std::vector<std::pair<int, bool>> handled;
-    try {
-        for (const char *step : {"begin", "lock_cards"})
-            must(step, {});
-        const Result r = must("enter_range", {serie.toUtf8(), number(first), number(last), list});
-        for (int i = 0; i < r.rows(); ++i)
-            handled.emplace_back(r.integer(i, 0), r.integer(i, 1) == 1);
-        must("commit", {});
-    } catch (...) {
-        if (m_conn)
-            run("rollback", {});
-        throw;
-    }
-    return handled;
+    return handledCards("enter_range", {serie.toUtf8(), number(first), number(last), list});
 }
 
 ServerRegistry::TicketResult ServerRegistry::addTicket(const QString &serie, int ticket)

@@ -134,6 +134,9 @@ private:
     int waitFor(int fd, short events, int ms) const;
     // run, failing with the server's cause when the statement failed.
     Result must(const char *name, const std::vector<QByteArray> &params);
+    // Runs one statement over a range of cards in a transaction that holds the
+    // cards' lock: the card and the flag of each row it answers.
+    std::vector<std::pair<int, bool>> handledCards(const char *statement, const std::vector<QByteArray> &params);
     [[noreturn]] void giveUp(const char *what);
     [[noreturn]] void failWith(const Result &r);
     [[noreturn]] void lostConnection(const QString &english);

@@ -29,19 +29,6 @@ using bolaris::test::haveDesktopTools;
 
 // The real program on a real X server with a window manager: its windows'
 // places, and closing it in the middle of a save.
-namespace {
-
-// A hall that sold card A-1: a draw in which nobody competes would first ask.
-void sellOneCard(const QString &dir)
-{
-    bolaris::test::ScriptedPrompter prompter;
-    bolaris::ValidationRegistry registry(dir);
-    registry.open();
-    registry.SaiEnter(QStringLiteral("A"), QStringLiteral("1"), prompter);
-    registry.close();
-}
-
-} // namespace
 
 class TestDesktop : public QObject {
     Q_OBJECT
@@ -204,7 +191,7 @@ class TestDesktop : public QObject {
                 count += e.kind == QLatin1String("pedra");
             return count;
         };
-        sellOneCard(work.path());
+        bolaris::test::sellOneCard(work.path());
         auto program = startProgram(work.path());
         const qulonglong main = framedMainWindow();
         QVERIFY(main);
@@ -265,7 +252,7 @@ class TestDesktop : public QObject {
         if (!small.start(QStringLiteral("1024x768x24")))
             SKIP_OR_FAIL("no second X server could be started here");
         QTemporaryDir work;
-        sellOneCard(work.path());
+        bolaris::test::sellOneCard(work.path());
         QProcess program;
         QProcessEnvironment env = small.environment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path() + QStringLiteral("/small"));

@@ -44,19 +44,6 @@ QByteArray get(quint16 port, const QByteArray &path)
 
 } // namespace
 
-namespace {
-
-// A hall that sold card A-1: a draw in which nobody competes would first ask.
-void sellOneCard(const QString &dir)
-{
-    bolaris::test::ScriptedPrompter prompter;
-    bolaris::ValidationRegistry registry(dir);
-    registry.open();
-    registry.SaiEnter(QStringLiteral("A"), QStringLiteral("1"), prompter);
-    registry.close();
-}
-
-} // namespace
 
 class TestBrowser : public QObject {
     Q_OBJECT
@@ -105,7 +92,7 @@ private Q_SLOTS:
     void browserSeesTheDraw()
     {
         QTemporaryDir work;
-        sellOneCard(work.path());
+        bolaris::test::sellOneCard(work.path());
         const quint16 port = freePort();
         QVERIFY(port);
         QProcess program;
