@@ -440,6 +440,7 @@ void DrawPanel::ButtonManualClick(const QString &pressedName)
     m_game->newDraw(std::move(competing));
     showServerState();
     m_lastBall = 0;
+    m_lastTakenBack = false;
     m_banner.clear();
     m_scanWinners.clear();
     m_scanPrizes.clear();
@@ -667,6 +668,7 @@ void DrawPanel::ButtonFimClick()
     }
     m_prizesWindow->setDrawRunning(false);
     m_lastBall = 0;
+    m_lastTakenBack = false;
     m_banner.clear();
     m_scanWinners.clear();
     m_scanPrizes.clear();

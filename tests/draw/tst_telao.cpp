@@ -79,6 +79,7 @@ private Q_SLOTS:
         QVERIFY(!display->board().ended);
         QCOMPARE(display->board().count, 0);
         QCOMPARE(display->board().last, 0);
+        QVERIFY(!display->board().lastTakenBack); // the last draw's take-back is not this one's
         f.drawBall(9);
         QCOMPARE(display->board().last, 9);
         f.prompter.answers = {true};
