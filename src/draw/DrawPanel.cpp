@@ -297,6 +297,7 @@ void DrawPanel::buildControls()
 
     m_alea = button(this, QStringLiteral("ButtonAlea"), QStringLiteral("Sortear pedra"), 679, 16, 96, 25);
     connect(m_alea, &QPushButton::clicked, this, [this] { whenNoBallEvent([this] { ButtonAleaClick(); }); });
+    m_alea->installEventFilter(this);
     m_alea->hide();
     m_fim = button(this, QStringLiteral("ButtonFim"), QStringLiteral("Encerra o sorteio"), 681, 98, 96, 25);
     connect(m_fim, &QPushButton::clicked, this, [this] {
@@ -894,6 +895,19 @@ void DrawPanel::endBallEvent()
 
 bool DrawPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // A double click on "Sortear pedra" draws one ball: its second press,
+    // within the desktop's double-click interval of the press that drew, is
+    // not a press of the button (a slip of the hand costs the hall a ball).
+    if (watched == m_alea && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        const quint64 time = static_cast<QMouseEvent *>(event)->timestamp();
+        if (time != 0 && m_aleaPressed != 0 && time >= m_aleaPressed &&
+            time - m_aleaPressed < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()))
+            return true;
+        m_aleaPressed = time;
+        return false;
+    }
     auto *button = qobject_cast<QAbstractButton *>(watched);
     if (!button || !m_running)
         return ModePanel::eventFilter(watched, event);

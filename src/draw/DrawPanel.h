@@ -190,6 +190,7 @@ private:
     qint64 m_clickedAt = 0;
 
     bool m_running = false;
+    quint64 m_aleaPressed = 0; // the time of the last press of "Sortear pedra" that counted
     bool m_abandoned = false;
     quint64 m_generation = 0;
     std::vector<Step> m_steps;

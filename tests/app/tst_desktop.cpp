@@ -494,7 +494,10 @@ class TestDesktop : public QObject {
         int shows = 0;
         bool hiddenBefore = true;
         for (int ball = 0; ball < 60 && shows < 3; ++ball) {
-            m_desktop->click(main, 734, menu + 33); // "Sortear pedra"
+            // Space on "Sortear pedra", which has the keyboard: clicks less than
+            // a double-click interval apart would draw one ball.
+            m_desktop->key(QStringLiteral("space"));
+            QTest::qWait(150);
             if (ball < 3)
                 continue; // no prize has fewer than four numbers
             const QString found = m_desktop->run(

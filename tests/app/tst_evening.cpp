@@ -180,10 +180,17 @@ private Q_SLOTS:
             }
             return false;
         };
-        for (int press = 0; press < 90 && !lineWon(); ++press) {
-            click(kDraw, 679 + 48, 16 + 12); // "Sortear pedra"
-            QTest::qWait(100);
+        // Space on "Sortear pedra", which has the keyboard (clicks less than a
+        // double-click interval apart would draw one ball), each once the
+        // ball before is in the log.
+        const auto ballsLogged = [&] {
             log = LoggedDraw::read(dir, 1);
+            return log ? log->balls.size() : size_t(0);
+        };
+        for (int press = 0; press < 90 && !lineWon(); ++press) {
+            const size_t before = ballsLogged();
+            m_desktop->key(QStringLiteral("space"));
+            QTRY_VERIFY_WITH_TIMEOUT(ballsLogged() > before, 30000);
         }
         QVERIFY2(lineWon(), "no line was won in 90 balls");
         QTest::qWait(300);

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QStyleHints>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -230,6 +231,41 @@ private Q_SLOTS:
         QTest::keyClick(f.window->focusWidget(), Qt::Key(key));
         QCOMPARE(f.panel->state().DrawnCount(), 2);
         QVERIFY(linha->isChecked());
+    }
+
+    // A double click on "Sortear pedra" draws one ball, however the second
+    // press comes (a press, a double-click event, or both); two clicks apart
+    // by more than the double-click interval draw two.
+    void doubleClickDrawsOneBall_data()
+    {
+        QTest::addColumn<QList<int>>("events"); // press, double click or release, each at the time that follows it
+        QTest::addColumn<int>("balls");
+        const int P = int(QEvent::MouseButtonPress), D = int(QEvent::MouseButtonDblClick),
+                  R = int(QEvent::MouseButtonRelease);
+        const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+        QTest::newRow("press and double click") << QList<int>{P, 1000, R, 1010, P, 1150, D, 1150, R, 1160} << 1;
+        QTest::newRow("double click alone") << QList<int>{P, 1000, R, 1010, D, 1150, R, 1160} << 1;
+        QTest::newRow("two presses") << QList<int>{P, 1000, R, 1010, P, 1150, R, 1160} << 1;
+        QTest::newRow("two clicks apart") << QList<int>{P, 1000, R, 1010, P, 1000 + apart, R, 1010 + apart} << 2;
+    }
+    void doubleClickDrawsOneBall()
+    {
+        QFETCH(QList<int>, events);
+        QFETCH(int, balls);
+        DrawFixture f(sellCardTwo);
+        f.enter();
+        f.startElectronic();
+        QWidget *alea = f.get(QStringLiteral("ButtonAlea"));
+        const QPointF at = alea->rect().center();
+        for (int i = 0; i + 1 < events.size(); i += 2) {
+            f.source.push(0);
+            QMouseEvent e(QEvent::Type(events[i]), at, alea->mapToGlobal(at), Qt::LeftButton,
+                          events[i] == int(QEvent::MouseButtonRelease) ? Qt::NoButton : Qt::LeftButton, {});
+            e.setTimestamp(quint64(events[i + 1]));
+            QApplication::sendEvent(alea, &e);
+        }
+        QTRY_VERIFY(!f.panel->ballEventRunning());
+        QCOMPARE(f.panel->state().DrawnCount(), balls);
     }
 
     // A held key presses a button once, whether the key's repeat comes
