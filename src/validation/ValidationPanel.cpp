@@ -1,5 +1,6 @@
 #include "ValidationPanel.h"
 
+#include "RegistryNames.h"
 #include "RegistryWatch.h"
 #include "ValidationRegistry.h"
 #include "ui/Prompter.h"
@@ -209,6 +210,18 @@ void ValidationPanel::SaiEnter(QChar key)
             m_last->adjustSize();
             showCount();
             m_card->clear();
+            break;
+        case ValidationRegistry::Outcome::Stopped:
+            // The cards before the first number above 2000 were entered: what
+            // the labels show follows them, and the box no longer invites
+            // entering them again (a second Enter would remove them).
+            if (entry.handled > 0) {
+                m_last->setText(QString::number(entry.lastAdded));
+                m_last->adjustSize();
+                showCount();
+                m_card->clear();
+            }
+            m_prompter.inform(registrynames::kCaption, ValidationRegistry::stoppedText(), MessageIcon::Information);
             break;
         default:
             break;

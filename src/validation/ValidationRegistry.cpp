@@ -595,6 +595,30 @@ std::pair<int, int> ValidationRegistry::splitCardText(const QString &text)
     return {first, last};
 }
 
+bool ValidationRegistry::cardTextReadsWhole(const QString &text)
+{
+    const qsizetype hyphen = text.indexOf(QLatin1Char('-'));
+    const QStringView whole(text);
+    const std::optional<int> first = parseStrictInt(hyphen < 0 ? whole : whole.left(hyphen));
+    if (!first)
+        return false;
+    int last = 0;
+    if (hyphen >= 0 && hyphen + 1 < text.size()) {
+        const std::optional<int> second = parseStrictInt(whole.mid(hyphen + 1));
+        if (!second)
+            return false;
+        last = *second;
+    }
+    // A text longer than the reading's windows reads differently there.
+    return splitCardText(text) == std::pair{*first, last};
+}
+
+QString ValidationRegistry::stoppedText()
+{
+    return QStringLiteral("Números de cartela acima de 2000 encerraram a entrada; as cartelas antes deles foram "
+                          "tratadas.");
+}
+
 ValidationRegistry::CardEntry ValidationRegistry::SaiEnter(const QString &seriesText, const QString &cardText,
                                                            Prompter &prompter)
 {
@@ -609,6 +633,16 @@ ValidationRegistry::CardEntry ValidationRegistry::SaiEnter(const QString &series
     auto [first, last] = splitCardText(cardText);
     if (first == 0)
         return {};
+    if (!cardTextReadsWhole(cardText)) {
+        const QString shown = cardText.size() > 30 ? cardText.left(30) + QStringLiteral("…") : cardText;
+        prompter.inform(kCaption,
+                        QStringLiteral("A cartela \"%1\" não pôde ser lida: digite só o número da cartela, ou a "
+                                       "inicial e a final separadas por um hífen (ex. 30-47). Nada foi registrado. "
+                                       "Corrija.")
+                            .arg(shown),
+                        MessageIcon::Information);
+        return {Outcome::Refused, 0};
+    }
     if (last < first)
         last = first;
     const bool single = first == last;
@@ -637,7 +671,8 @@ ValidationRegistry::CardEntry ValidationRegistry::SaiEnter(const QString &series
         if (n > kCardsPerSeries) {
             tickets.commit();
             cards.commit();
-            return {Outcome::Stopped, lastAdded};
+            m_vali.last();
+            return {Outcome::Stopped, lastAdded, n - first};
         }
         if (m_vali.locate(kValiKey, {serie, n})) {
             if (single ? prompter.ask(QStringLiteral("Exclusão de cartela"),

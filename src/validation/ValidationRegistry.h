@@ -112,6 +112,7 @@ public:
     struct CardEntry {
         Outcome outcome = Outcome::Ignored;
         int lastAdded = 0; // the last card added by a completed entry, 0 when none
+        int handled = 0;   // cards walked before the entry ended (Stopped)
     };
 
     // Enter in the card box: a card or a range "first-last" of the series.
@@ -129,6 +130,12 @@ public:
     // The card box text split at its first hyphen into first and last card;
     // a part that is not an integer counts as 0.
     static std::pair<int, int> splitCardText(const QString &text);
+    // Whether splitCardText() reads the whole text: one number, or two joined
+    // by a hyphen (the second may be missing), with nothing else. A typing
+    // slip after the number would otherwise enter its first card alone.
+    static bool cardTextReadsWhole(const QString &text);
+    // What the operator is told when a card above 2000 ended the entry.
+    static QString stoppedText();
 
     static constexpr const char *kValiFile = "Validadas.cds";
     static constexpr const char *kValiCFile = "Cartoes.cds";

@@ -166,9 +166,9 @@ ValidationRegistry::CardEntry ValidationRegistry::serverCardEntry(const QString 
         return {Outcome::Refused, 0};
     }
     entered();
-    if (last > kCardsPerSeries)
-        return {Outcome::Stopped, lastAdded};
     m_vali.last();
+    if (last > kCardsPerSeries)
+        return {Outcome::Stopped, lastAdded, std::max(0, top - first + 1)};
     return {Outcome::Done, lastAdded};
 }
 

@@ -130,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     FUZZ_CHECK(entry.outcome == ValidationRegistry::Outcome::Ignored, "not ignored " + when);
                 } else if (!letter) {
                     FUZZ_CHECK(entry.outcome == ValidationRegistry::Outcome::SeriesInvalid, "series not refused " + when);
+                } else if (!ValidationRegistry::cardTextReadsWhole(text)) {
+                    // Something after the number(s): nothing is entered.
+                    FUZZ_CHECK(entry.outcome == ValidationRegistry::Outcome::Refused, "slip not refused " + when);
                 } else {
                     last = std::max(last, first);
                     const bool single = first == last;

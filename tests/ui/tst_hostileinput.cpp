@@ -283,17 +283,24 @@ private Q_SLOTS:
                 QCOMPARE(vali.rowAt(0)[0].toString(), QString(letter));
             }
         } else if (box == QLatin1String("EditVal")) {
-            f.expectSilence(); // a fresh registry: nothing to remove, nothing to ask
+            // A fresh registry: nothing to remove, nothing to ask.
             auto [first, last] = ValidationRegistry::splitCardText(typed);
             last = std::max(first, last);
             if (typed.isEmpty() || first == 0) {
+                f.expectSilence();
                 QCOMPARE(vali.recordCount(), 0);
                 QCOMPARE(f.box(box)->text(), typed); // kept for correction
-            } else if (last > 2000) {
-                QCOMPARE(vali.recordCount(), std::max(0, 2000 - first + 1));
+            } else if (!ValidationRegistry::cardTextReadsWhole(typed)) {
+                QVERIFY2(f.prompter.lastText().endsWith(QStringLiteral("Corrija.")), qPrintable(f.prompter.lastText()));
+                QCOMPARE(vali.recordCount(), 0);
                 QCOMPARE(f.box(box)->text(), typed);
-                QCOMPARE(f.text(QStringLiteral("LabelUltval")), QString()); // not refreshed
+            } else if (last > 2000) {
+                f.expectMessage(QStringLiteral("Validação de cartelas"), ValidationRegistry::stoppedText());
+                QCOMPARE(vali.recordCount(), std::max(0, 2000 - first + 1));
+                QCOMPARE(f.box(box)->text(), first > 2000 ? typed : QString());
+                QCOMPARE(f.text(QStringLiteral("LabelUltval")), first > 2000 ? QString() : QStringLiteral("2000"));
             } else {
+                f.expectSilence();
                 QCOMPARE(vali.recordCount(), last - first + 1);
                 QCOMPARE(f.box(box)->text(), QString());
                 QCOMPARE(f.text(QStringLiteral("LabelUltval")), QString::number(last));

@@ -179,6 +179,12 @@ private Q_SLOTS:
         QTest::newRow("past 2000") << QStringList{"validate", "--series", "A", "--cards", "1999-2003"} << 1
                                    << "acima de 2000" << QStringList{"A,1", "A,2", "A,1999", "A,2000"}
                                    << QStringList{"A,9,2"} << QByteArray();
+        QTest::newRow("slip after range") << QStringList{"validate", "--series", "A", "--cards", "20-250x"} << 1
+                                          << "A cartela \"20-250x\" não pôde ser lida" << base << QStringList{"A,9,2"}
+                                          << QByteArray();
+        QTest::newRow("list after range") << QStringList{"validate", "--series", "A", "--cards", "3-250,abc"} << 1
+                                          << "Nada foi registrado. Corrija." << base << QStringList{"A,9,2"}
+                                          << QByteArray();
         QTest::newRow("no number") << QStringList{"validate", "--series", "A", "--cards", "abc"} << 1
                                    << "nada foi registrado" << base << QStringList{"A,9,2"} << QByteArray();
         QTest::newRow("ticket of unsold card") << QStringList{"return-ticket", "--series", "A", "--ticket", "13"} << 1

@@ -210,24 +210,32 @@ private Q_SLOTS:
         QCOMPARE(f.text("LabelValidadas"), QString::number(validated.size()));
     }
 
-    // What a card text enters, on an empty registry of series A.
+    // What a card text enters, on an empty registry of series A. A text with
+    // anything after its number(s) is refused whole; a card above 2000 ends
+    // the walk, and the labels follow what it entered.
     void cardTexts_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("validated");
         QTest::addColumn<QString>("boxAfter");
         QTest::addColumn<QString>("lastLabel");
-        QTest::addColumn<QString>("countLabel"); // refreshed by a completed entry only
-        QTest::newRow("47-30 is card 47") << "47-30" << QStringList{"A47"} << "" << "47" << "1";
-        QTest::newRow("30- is card 30") << "30-" << QStringList{"A30"} << "" << "30" << "1";
-        QTest::newRow("memo example") << "30-47 B" << QStringList{"A30"} << "" << "30" << "1";
-        QTest::newRow("leading blank") << " 12" << QStringList{"A12"} << "" << "12" << "1";
-        QTest::newRow("past 2000 stops") << "1995-2005" << range("A", 1995, 2000) << "1995-2005" << "" << "0";
-        QTest::newRow("2001") << "2001" << QStringList{} << "2001" << "" << "0";
-        QTest::newRow("zero") << "0" << QStringList{} << "0" << "" << "0";
-        QTest::newRow("letters") << "abc" << QStringList{} << "abc" << "" << "0";
-        QTest::newRow("minus five") << "-5" << QStringList{} << "-5" << "" << "0";
-        QTest::newRow("trailing blank") << "12 " << QStringList{} << "12 " << "" << "0";
+        QTest::addColumn<QString>("countLabel");
+        QTest::addColumn<QString>("told"); // "", "refused" or "stopped"
+        QTest::newRow("47-30 is card 47") << "47-30" << QStringList{"A47"} << "" << "47" << "1" << "";
+        QTest::newRow("30- is card 30") << "30-" << QStringList{"A30"} << "" << "30" << "1" << "";
+        QTest::newRow("leading blank") << " 12" << QStringList{"A12"} << "" << "12" << "1" << "";
+        QTest::newRow("memo example") << "30-47 B" << QStringList{} << "30-47 B" << "" << "0" << "refused";
+        QTest::newRow("slip after range") << "10-250x" << QStringList{} << "10-250x" << "" << "0" << "refused";
+        QTest::newRow("list after range") << "1-250,abc" << QStringList{} << "1-250,abc" << "" << "0" << "refused";
+        QTest::newRow("blank after range") << "10-250 " << QStringList{} << "10-250 " << "" << "0" << "refused";
+        QTest::newRow("slip after card") << "0000000000000000012x00007" << QStringList{}
+                                         << "0000000000000000012x00007" << "" << "0" << "refused";
+        QTest::newRow("past 2000 stops") << "1995-2005" << range("A", 1995, 2000) << "" << "2000" << "6" << "stopped";
+        QTest::newRow("2001") << "2001" << QStringList{} << "2001" << "" << "0" << "stopped";
+        QTest::newRow("zero") << "0" << QStringList{} << "0" << "" << "0" << "";
+        QTest::newRow("letters") << "abc" << QStringList{} << "abc" << "" << "0" << "";
+        QTest::newRow("minus five") << "-5" << QStringList{} << "-5" << "" << "0" << "";
+        QTest::newRow("trailing blank") << "12 " << QStringList{} << "12 " << "" << "0" << "";
     }
     void cardTexts()
     {
@@ -236,6 +244,7 @@ private Q_SLOTS:
         QFETCH(QString, boxAfter);
         QFETCH(QString, lastLabel);
         QFETCH(QString, countLabel);
+        QFETCH(QString, told);
         Fixture f;
         f.series(QStringLiteral("A"));
         f.card(text);
@@ -243,7 +252,22 @@ private Q_SLOTS:
         QCOMPARE(f.get("EditVal")->text(), boxAfter);
         QCOMPARE(f.text("LabelUltval"), lastLabel);
         QCOMPARE(f.text("LabelValidadas"), countLabel);
-        QVERIFY(f.prompter.shown.isEmpty());
+        if (told.isEmpty()) {
+            QVERIFY2(f.prompter.shown.isEmpty(), qPrintable(f.prompter.lastText()));
+            return;
+        }
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.prompter.shown[0].caption, QStringLiteral("Validação de cartelas"));
+        QVERIFY(!f.prompter.shown[0].question);
+        const QString &message = f.prompter.shown[0].text;
+        if (told == QLatin1String("stopped")) {
+            QCOMPARE(message, QStringLiteral("Números de cartela acima de 2000 encerraram a entrada; as cartelas "
+                                             "antes deles foram tratadas."));
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("A cartela \"%1\" não pôde ser lida").arg(text)),
+                     qPrintable(message));
+            QVERIFY2(message.endsWith(QStringLiteral("Nada foi registrado. Corrija.")), qPrintable(message));
+        }
     }
 
     void singleCardAsksBeforeRemoving()
