@@ -154,6 +154,8 @@ DrawPanel::DrawPanel(QWidget *parent, DrawState &state, ValidationRegistry &regi
     m_conf = new CardCheckPanel(this, cards, state, prompter, [this] {
         return ClaimDraw::of(*m_game, m_state, m_registry.TableVali(), m_registry.TableValiC());
     });
+    // The players' display moves off the card check panel while it is shown.
+    m_conf->installEventFilter(this);
     // A held Space or Enter presses a button of the panel once, never a run of balls.
     (new HeldKeys(this))->watchButtonsOf(this);
     m_log->setListener(this, [this](const QString &failure, const QString &notice) { logStatus(failure, notice); });
@@ -381,23 +383,29 @@ QList<QRect> DrawPanel::operatorControls() const
         controls << QRect(m_board->mapToGlobal(QPoint(0, 0)), m_board->size());
     if (m_prizesWindow && m_prizesWindow->isVisible())
         controls << m_prizesWindow->frameGeometry();
+    // A claim being checked: the series, the card, its status and its tickets.
+    if (m_conf && m_conf->isVisible())
+        controls << QRect(m_conf->mapToGlobal(QPoint(0, 0)), m_conf->size());
     return controls;
 }
 
 QList<QList<QRect>> DrawPanel::winnersKeepClear() const
 {
     QList<QRect> read = alwaysInSight();
+    QList<QRect> prizes;
     if (m_prizesWindow && m_prizesWindow->isVisible())
-        read << m_prizesWindow->frameGeometry();
-    // A board clicked in a manual draw is covered sooner than what is read,
-    // and the players' display sooner than either.
-    QList<QRect> board;
-    if (m_state.mode() == DrawMode::Manual)
-        board << QRect(m_board->mapToGlobal(QPoint(0, 0)), m_board->size());
+        prizes << m_prizesWindow->frameGeometry();
     QList<QRect> display;
     if (m_display && m_display->isVisible())
         display << m_display->frameGeometry();
-    return {read, board, display};
+    // The board of a manual draw is where the operator enters the balls: a
+    // ball click lost under the window is worse than the prizes window, which
+    // lists the same prizes, or the players' display covered.
+    // Otherwise the prizes window is read like the rest, and the players'
+    // display is covered sooner than either.
+    if (m_state.mode() == DrawMode::Manual)
+        return {read, {QRect(m_board->mapToGlobal(QPoint(0, 0)), m_board->size())}, prizes, display};
+    return {read + prizes, {}, display};
 }
 
 // --- entering, starting, ending, leaving -----------------------------------
@@ -907,6 +915,11 @@ bool DrawPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         m_aleaPressed = time;
         return false;
+    }
+    if (watched == m_conf) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && playersDisplay())
+            m_display->keepClearOf(operatorControls());
+        return ModePanel::eventFilter(watched, event);
     }
     auto *button = qobject_cast<QAbstractButton *>(watched);
     if (!button || !m_running)

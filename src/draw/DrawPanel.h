@@ -79,7 +79,8 @@ public:
     // column, the prize switches, and the order, counters and last ball.
     QList<QRect> alwaysInSight() const;
     // What the players' display on the same screen keeps clear: those, the
-    // prizes window, and in a manual draw the board.
+    // prizes window, in a manual draw the board, and the card check panel
+    // while it is shown.
     QList<QRect> operatorControls() const;
     // What the winners window keeps clear, most important first.
     QList<QList<QRect>> winnersKeepClear() const;

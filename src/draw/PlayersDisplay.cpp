@@ -83,6 +83,7 @@ void PlayersDisplay::openBeside(const QWidget &mainWindow, const QList<QRect> &k
     m_mainWindow = &mainWindow;
     m_keepClear = keepClear;
     m_replacements = 0;
+    m_steppedBack = false;
     // On the main window's screen a tool window of it, which the window
     // manager keeps in front of it even when the operator clicks it (its
     // dialogs, shown later, still come in front); elsewhere a window of its own.
@@ -97,6 +98,8 @@ void PlayersDisplay::openBeside(const QWidget &mainWindow, const QList<QRect> &k
         showFullScreen();
     } else {
         placeOnMainScreen();
+        if (m_steppedBack)
+            return;
         showNormal();
         // Its own frame, once the window manager has put it on, may differ
         // (a resizable window can have a thicker border).
@@ -106,6 +109,13 @@ void PlayersDisplay::openBeside(const QWidget &mainWindow, const QList<QRect> &k
         });
     }
     raise();
+}
+
+void PlayersDisplay::setVisible(bool visible)
+{
+    if (!m_steppingBack)
+        m_steppedBack = false;
+    QWidget::setVisible(visible);
 }
 
 void PlayersDisplay::moveEvent(QMoveEvent *event)
@@ -144,7 +154,7 @@ void PlayersDisplay::settle()
 
 void PlayersDisplay::keepClearOf(const QList<QRect> &keepClear)
 {
-    if (keepClear == m_keepClear || !isVisible() || isFullScreen())
+    if (keepClear == m_keepClear || !(isVisible() || m_steppedBack) || isFullScreen())
         return;
     m_keepClear = keepClear;
     m_replacements = 0;
@@ -163,8 +173,18 @@ void PlayersDisplay::placeOnMainScreen()
     const QScreen *screen = m_mainWindow->screen();
     const QRect outer = placeOnScreen(m_mainWindow->frameGeometry(), m_keepClear,
                                       screen ? screen->availableGeometry() : QRect(), frame);
-    if (!outer.isEmpty())
-        setGeometry(outer.marginsRemoved(frame));
+    const QRect client = outer.marginsRemoved(frame);
+    if (outer.isEmpty() || client.width() < minimumWidth() || client.height() < minimumHeight()) {
+        // No room: at its least size it would cover what the operator uses.
+        m_steppingBack = true;
+        hide();
+        m_steppingBack = false;
+        m_steppedBack = true;
+        return;
+    }
+    setGeometry(client);
+    if (m_steppedBack)
+        showNormal(); // room again
 }
 
 QRect PlayersDisplay::placeOnScreen(const QRect &mainFrame, const QList<QRect> &keepClear, const QRect &available,

@@ -35,8 +35,11 @@ public:
     // board in a manual draw, the prizes window), which it never covers. Either way it leaves the keyboard
     // where it is.
     void openBeside(const QWidget &mainWindow, const QList<QRect> &keepClear = {});
+    // Hidden by its owner, it stays hidden until opened again.
+    void setVisible(bool visible) override;
     // What the operator uses has moved or grown (a manual draw makes the
     // board part of it): on the only screen the window takes its place again.
+    // Where no place is left it is hidden, and shown again once one is.
     void keepClearOf(const QList<QRect> &keepClear);
     // The frame of the window on the main window's screen: the largest
     // window of the design's shape in a rectangle of available that meets
@@ -96,6 +99,8 @@ private:
     static constexpr int kMostReplacements = 4;
     int m_replacements = 0; // placed again by settle() since the last placement asked for
     bool m_settling = false;
+    bool m_steppedBack = false;  // hidden for want of room, not by its owner
+    bool m_steppingBack = false;
     void placeOnMainScreen();
     void settle();
 };

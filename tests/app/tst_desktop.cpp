@@ -298,6 +298,15 @@ class TestDesktop : public QObject {
         QVERIFY(inFront());
         QCOMPARE(small.active(), main);
 
+        // A claim checked on the card check panel: the display leaves it in sight.
+        const QRect check = QRect(8, 5, 794, 536).translated(client.topLeft() + QPoint(0, menu));
+        small.click(main, 8 + 674 + 48, menu + 5 + 499 + 12); // "Verificar cartela"
+        QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(check), 30000); // aside: room on the right
+        small.screenshot(QStringLiteral("display-one-screen-1b-card-check"));
+        small.click(main, 8 + 648 + 60, menu + 5 + 480 + 12); // "Sai da conferência"
+        // Back in the largest room once the panel has closed.
+        QTRY_VERIFY_WITH_TIMEOUT(small.outer(display).width() > 600 && !small.outer(display).intersects(column), 30000);
+
         small.click(main, 8 + 735, menu + 5 + 62); // "Sorteio manual": the board is clicked now
         QTRY_VERIFY_WITH_TIMEOUT(!small.outer(display).intersects(board), 30000);
         QVERIFY(!small.outer(display).intersects(column));

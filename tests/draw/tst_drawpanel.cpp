@@ -534,6 +534,29 @@ private Q_SLOTS:
         QCOMPARE(f.source.value(90), 7); // two balls were drawn, the second after the first had ended
     }
 
+    // In a manual draw the balls are clicked on the board: on a 1024 x 768
+    // screen with no place free of the board and of what is read, the
+    // winners window goes over the prizes window, never over the balls.
+    void winnersWindowOffTheBoardOfAManualDraw()
+    {
+        DrawFixture f;
+        f.enter();
+        f.startManual();
+        const QRect main = f.window->frameGeometry();
+        const QRect screen(main.topLeft(), QSize(1024, 768));
+        const QList<QList<QRect>> keepClear = f.panel->winnersKeepClear();
+        QVERIFY(f.panel->prizesWindow()->isVisible());
+        QVERIFY(f.panel->prizesWindow()->frameGeometry().top() >= main.bottom());
+        const QRect board(f.get(QStringLiteral("PanelPedras"))->mapToGlobal(QPoint(0, 0)),
+                          f.get(QStringLiteral("PanelPedras"))->size());
+        const QSize winners(310, TFormVenc::outerHeight(1));
+        const QRect place(TFormVenc::placeBeside(main, winners, screen, keepClear), winners);
+        QVERIFY(screen.contains(place));
+        QVERIFY2(!place.intersects(board), qPrintable(QStringLiteral("%1,%2").arg(place.x()).arg(place.y())));
+        for (const QRect &read : f.panel->alwaysInSight())
+            QVERIFY(!place.intersects(read));
+    }
+
     // The panel applies a scan: the text box, the winners window, the switches,
     // the win sound (after the pause when "Som da pedra" is ticked).
     void winnersOfABall_data()

@@ -314,6 +314,28 @@ private Q_SLOTS:
         QVERIFY(!f.get<QCheckBox>(QStringLiteral("CheckTelao"))->isChecked());
     }
 
+    // The card check panel is read and typed in while a claim is checked:
+    // the display on the same screen leaves it in sight (aside, or hidden
+    // where no place is left) and takes its place again when it closes.
+    void keepsOffTheCardCheck()
+    {
+        DrawFixture f;
+        f.enter();
+        f.click(QStringLiteral("CheckTelao"));
+        PlayersDisplay *display = f.panel->playersDisplay();
+        QTRY_VERIFY(display->isVisible());
+        const QRect before = display->frameGeometry();
+        QWidget *conf = f.get(QStringLiteral("PanelConf"));
+        const QRect panel(conf->mapToGlobal(QPoint(0, 0)), conf->size());
+        QVERIFY(before.intersects(panel)); // where it stands without the panel
+        f.click(QStringLiteral("ButtonConfCart"));
+        QVERIFY(conf->isVisible());
+        QTRY_VERIFY(!display->isVisible() || !display->frameGeometry().intersects(panel));
+        f.click(QStringLiteral("ButtonVCSai"));
+        QTRY_VERIFY(display->isVisible() && display->frameGeometry() == before);
+        QCOMPARE(f.panel->playersDisplay(), display);
+    }
+
     void scalesWithoutDistortion_data()
     {
         QTest::addColumn<QSize>("window");

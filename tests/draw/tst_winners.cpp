@@ -155,7 +155,8 @@ private Q_SLOTS:
     // never over what the operator reads (the controls, the order and
     // counters, the prizes window) where any place avoids it, then over as
     // little as can be of the board of a manual draw, of the players'
-    // display, and of the main window.
+    // display, and of the main window. In a manual draw the prizes window
+    // is covered sooner than the board.
     void placement_data()
     {
         QTest::addColumn<QRect>("mainFrame");
@@ -174,15 +175,20 @@ private Q_SLOTS:
         QTest::newRow("title bar above the screen") << QRect(0, -20, 812, 590) << QRect(0, 0, 1280, 1024) << 139
                                                     << QList<QList<QRect>>{{column.translated(0, -20)}}
                                                     << QPoint(814, 0);
+        // In a manual draw the balls are entered on the board: the prizes
+        // window and the players' display are covered sooner than it.
+        const auto manual = [&](int prizesHeight, const QRect &display) {
+            return QList<QList<QRect>>{{column, readouts}, {board}, {prizes(prizesHeight)}, {display}};
+        };
         QTest::newRow("1280 x 1024, manual draw: below the players' display")
-            << main << QRect(0, 0, 1280, 1024) << 624
-            << QList<QList<QRect>>{read(420), {board}, {QRect(814, 0, 466, 282)}} << QPoint(814, 284);
+            << main << QRect(0, 0, 1280, 1024) << 624 << manual(420, QRect(814, 0, 466, 282)) << QPoint(814, 284);
         QTest::newRow("1024 x 768, one slot: over the board, not the prizes")
             << main << QRect(0, 0, 1024, 768) << 139 << QList<QList<QRect>>{read(176), {}, {QRect(0, 0, 680, 402)}}
             << QPoint(366, 307);
-        QTest::newRow("1024 x 768, manual draw, four slots: over the board")
-            << main << QRect(0, 0, 1024, 768) << 429 << QList<QList<QRect>>{read(176), {board}, {QRect(814, 0, 210, 139)}}
-            << QPoint(0, 0);
+        QTest::newRow("1024 x 768, manual draw, one slot: over the prizes, not the board")
+            << main << QRect(0, 0, 1024, 768) << 139 << manual(176, QRect(814, 0, 210, 139)) << QPoint(714, 565);
+        QTest::newRow("1024 x 768, manual draw, four slots: no place off the board")
+            << main << QRect(0, 0, 1024, 768) << 429 << manual(176, QRect(814, 0, 210, 139)) << QPoint(0, 0);
         QTest::newRow("second screen, narrow") << QRect(1920, 0, 812, 590) << QRect(1920, 0, 1024, 768) << 332
                                                << QList<QList<QRect>>{{column.translated(1920, 0)}}
                                                << QPoint(2286, 768 - 332);
