@@ -42,6 +42,29 @@ ScanReport lineWon()
     return report;
 }
 
+// Three manual draws (7, 8 winning a line, 8 taken back), then the log
+// file edited by sql, when there is one.
+void threeDrawsEditedBy(const QString &dir, const QByteArray &sql)
+{
+    {
+        DrawLogWriter log(dir);
+        for (int d = 1; d <= 3; ++d) {
+            QVERIFY(log.startDraw(DrawMode::Manual));
+            QVERIFY(log.ball({7, true, DrawMode::Manual, "7"}, {false, true, false}));
+            QVERIFY(log.ball({8, true, DrawMode::Manual, "8"}, {false, true, false}));
+            QVERIFY(log.scan(lineWon()));
+            QVERIFY(log.ball({8, false, DrawMode::Manual, "-8"}, {false, false, false}));
+            QVERIFY(log.endDraw());
+        }
+    }
+    if (!sql.isEmpty()) {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+}
+
 // A zlib stream of megabytes MB of zeros in about a thousandth of that: one
 // megabyte deflated and flushed to a byte boundary with nothing kept, said
 // again and again, then an empty last block and the checksum.
@@ -391,23 +414,9 @@ private Q_SLOTS:
         QFETCH(int, event);
         QFETCH(int, fault);
         QTemporaryDir dir;
-        {
-            DrawLogWriter log(dir.path());
-            for (int d = 1; d <= 3; ++d) {
-                QVERIFY(log.startDraw(DrawMode::Manual));
-                QVERIFY(log.ball({7, true, DrawMode::Manual, "7"}, {false, true, false}));
-                QVERIFY(log.ball({8, true, DrawMode::Manual, "8"}, {false, true, false}));
-                QVERIFY(log.scan(lineWon()));
-                QVERIFY(log.ball({8, false, DrawMode::Manual, "-8"}, {false, false, false}));
-                QVERIFY(log.endDraw());
-            }
-        }
-        if (!sql.isEmpty()) {
-            sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir.path()).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        }
+        threeDrawsEditedBy(dir.path(), sql);
+        if (QTest::currentTestFailed())
+            return;
         const DrawLogWriter::Check check = DrawLogWriter::verify(dir.path());
         QCOMPARE(int(check.fault), fault);
         QCOMPARE(check.intact, fault == int(DrawLogWriter::Check::Fault::None));
@@ -619,23 +628,9 @@ private Q_SLOTS:
         QFETCH(int, event);
         QFETCH(int, fault);
         QTemporaryDir dir;
-        {
-            DrawLogWriter log(dir.path());
-            for (int d = 1; d <= 3; ++d) {
-                QVERIFY(log.startDraw(DrawMode::Manual));
-                QVERIFY(log.ball({7, true, DrawMode::Manual, "7"}, {false, true, false}));
-                QVERIFY(log.ball({8, true, DrawMode::Manual, "8"}, {false, true, false}));
-                QVERIFY(log.scan(lineWon()));
-                QVERIFY(log.ball({8, false, DrawMode::Manual, "-8"}, {false, false, false}));
-                QVERIFY(log.endDraw());
-            }
-        }
-        if (!sql.isEmpty()) {
-            sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(QDir(dir.path()).filePath("Sorteios.cds")).constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        }
+        threeDrawsEditedBy(dir.path(), sql);
+        if (QTest::currentTestFailed())
+            return;
         QStringList kinds;
         const DrawLogWriter::Check check =
             DrawLogWriter::forEachOfDraw(dir.path(), 2, [&kinds](const DrawLogWriter::Entry &e) { kinds << e.kind; });

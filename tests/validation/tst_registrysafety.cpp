@@ -53,6 +53,21 @@ void runSql(const QString &path, const QByteArray &sql)
     sqlite3_close(db);
 }
 
+// Spoils the registry file target of dir: no sql writes bytes that are no
+// registry, "copy NAME" puts the other file in its place, anything else runs
+// as SQL on it. Returns the file's path.
+QString spoil(const QString &dir, const QString &target, const QByteArray &sql)
+{
+    const QString path = QDir(dir).filePath(target);
+    if (sql.isEmpty())
+        test::writeBytes(path, "not a registry");
+    else if (sql.startsWith("copy "))
+        test::writeBytes(path, test::readBytes(QDir(dir).filePath(QString::fromLatin1(sql.mid(5)))));
+    else
+        runSql(path, sql);
+    return path;
+}
+
 // A registry with cards A1 to A100 and the returned ticket A9 (card 2).
 void fillRegistry(const QString &dir)
 {
@@ -352,13 +367,7 @@ private Q_SLOTS:
         QFETCH(bool, unread);
         QTemporaryDir dir;
         fillRegistry(dir.path());
-        const QString path = QDir(dir.path()).filePath(target);
-        if (sql.isEmpty())
-            test::writeBytes(path, "not a registry");
-        else if (sql.startsWith("copy "))
-            test::writeBytes(path, test::readBytes(QDir(dir.path()).filePath(QString::fromLatin1(sql.mid(5)))));
-        else
-            runSql(path, sql);
+        const QString path = spoil(dir.path(), target, sql);
         const QString other = target == QLatin1String("Cartoes.cds") ? QStringLiteral("Validadas.cds")
                                                                     : QStringLiteral("Cartoes.cds");
         const QByteArray before = test::readBytes(path);
@@ -416,13 +425,7 @@ private Q_SLOTS:
         QFETCH(QString, says);
         QTemporaryDir dir;
         fillRegistry(dir.path());
-        const QString path = QDir(dir.path()).filePath(target);
-        if (sql.isEmpty())
-            test::writeBytes(path, "not a registry");
-        else if (sql.startsWith("copy "))
-            test::writeBytes(path, test::readBytes(QDir(dir.path()).filePath(QString::fromLatin1(sql.mid(5)))));
-        else
-            runSql(path, sql);
+        const QString path = spoil(dir.path(), target, sql);
         const QByteArray vali = test::readBytes(file(dir, "Validadas.cds"));
         const QByteArray valiC = test::readBytes(file(dir, "Cartoes.cds"));
         const Run r = cli({"validate", "--series", "A", "--cards", "150", "--dir", dir.path()});
