@@ -312,19 +312,14 @@ ValidationRegistry::Opened ValidationRegistry::open(bool readOnly, Damage damage
                                                                                 QStringLiteral("mais %1")));
         }
     }
-    if (readOnly || damage == Damage::Refuse) {
-        m_vali.close();
-        m_valiC.close();
-        m_access = Access::Unavailable;
-        m_refusal = QStringLiteral("O registro de validação não pôde ser lido por inteiro: %1.\n\nNada foi alterado. "
-                                   "O Bolaris que abrir este registro para validar guarda à parte o que não pode "
-                                   "ser lido e mantém o resto.")
-                        .arg(portuguese.join(QStringLiteral("; ")));
-        return {m_access, false, true,
-                QStringLiteral("the validation registry cannot be read whole: %1; nothing was changed")
-                    .arg(english.join(QStringLiteral("; "))),
-                m_refusal};
-    }
+    if (readOnly || damage == Damage::Refuse)
+        return refused(true,
+                       QStringLiteral("the validation registry cannot be read whole: %1; nothing was changed")
+                           .arg(english.join(QStringLiteral("; "))),
+                       QStringLiteral("O registro de validação não pôde ser lido por inteiro: %1.\n\nNada foi "
+                                      "alterado. O Bolaris que abrir este registro para validar guarda à parte o "
+                                      "que não pode ser lido e mantém o resto.")
+                           .arg(portuguese.join(QStringLiteral("; "))));
 
     // Kept aside first, under one stamp: a copy of a file that loses records,
     // the file itself when it is no registry file. A sound file stays as it is.
@@ -488,16 +483,23 @@ ValidationRegistry::Opened ValidationRegistry::removeOrphans()
 
 ValidationRegistry::Opened ValidationRegistry::unavailable(const DatasetError &error)
 {
+    return refused(false,
+                   QStringLiteral("the validation registry cannot be used now: %1; nothing was changed")
+                       .arg(error.message()),
+                   QStringLiteral("O registro de validação não pode ser usado agora. %1\n\nNada foi alterado. "
+                                  "Resolva a causa (feche o programa que usa o arquivo ou corrija a permissão "
+                                  "ou o espaço em disco) e abra de novo a validação.")
+                       .arg(error.forOperator()));
+}
+
+ValidationRegistry::Opened ValidationRegistry::refused(bool damaged, const QString &english,
+                                                       const QString &portuguese)
+{
     m_vali.close();
     m_valiC.close();
     m_access = Access::Unavailable;
-    m_refusal = QStringLiteral("O registro de validação não pode ser usado agora. %1\n\nNada foi alterado. "
-                               "Resolva a causa (feche o programa que usa o arquivo ou corrija a permissão "
-                               "ou o espaço em disco) e abra de novo a validação.")
-                    .arg(error.forOperator());
-    return {m_access, false, false,
-            QStringLiteral("the validation registry cannot be used now: %1; nothing was changed").arg(error.message()),
-            m_refusal};
+    m_refusal = portuguese;
+    return {m_access, false, damaged, english, m_refusal};
 }
 
 ValidationRegistry::Opened ValidationRegistry::openLocked(Lock lock)

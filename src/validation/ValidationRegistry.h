@@ -150,6 +150,8 @@ private:
     // False, with the message shown, when the registry takes no entries now.
     bool writable(Prompter &prompter);
     Opened unavailable(const DatasetError &error);
+    // Closes both datasets and refuses every entry, with the operator's words.
+    Opened refused(bool damaged, const QString &english, const QString &portuguese);
     Opened removeOrphans();
     // A name NAME.danificado-STAMP free for every file of names.
     QString asideSuffix(const QStringList &names) const;
